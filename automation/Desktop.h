@@ -1,0 +1,30 @@
+#pragma once
+// The operating-system calls that the window survey and the Ctrl-Z sender make, and nothing else.
+// The program links Win32Desktop.cpp; the unit tests link a scripted desktop that plays a table
+// of windows and processes and records each call. A link-time seam: no virtual calls at run time.
+#include "Win32.h"
+
+namespace desktop {
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM context);
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
+// The owner query: GetWindowLongPtrW(GWLP_HWNDPARENT) in the 64-bit build,
+// GetWindowLongW(GWL_HWNDPARENT) in the 32-bit build (see BuildWidth.h).
+LONG_PTR GetWindowOwnerLong(HWND window, int index);
+int GetWindowTextW(HWND window, LPWSTR buffer, int size);
+HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
+BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR buffer, PDWORD size);
+BOOL CloseHandle(HANDLE handle);
+HICON ExtractAssociatedIconW(HINSTANCE instance, LPWSTR path, WORD* iconIndex);
+BOOL DestroyIcon(HICON icon);
+
+BOOL IsWindow(HWND window);
+BOOL IsHungAppWindow(HWND window);
+BOOL ShowWindow(HWND window, int command);
+BOOL SetForegroundWindow(HWND window);
+HWND GetForegroundWindow();
+SHORT VkKeyScanW(WCHAR ch);
+UINT SendInput(UINT count, INPUT* inputs, int size);
+void Sleep(DWORD milliseconds);
+
+} // namespace desktop

@@ -1,0 +1,47 @@
+#include "Desktop.h"
+#include <shellapi.h>
+
+namespace desktop {
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM context) { return ::EnumWindows(proc, context); }
+
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
+    return ::GetWindowThreadProcessId(window, processId);
+}
+
+LONG_PTR GetWindowOwnerLong(HWND window, int index) {
+#ifdef _WIN64
+    return ::GetWindowLongPtrW(window, index);
+#else
+    return ::GetWindowLongW(window, index);
+#endif
+}
+
+int GetWindowTextW(HWND window, LPWSTR buffer, int size) { return ::GetWindowTextW(window, buffer, size); }
+
+HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId) {
+    return ::OpenProcess(access, inherit, processId);
+}
+
+BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR buffer, PDWORD size) {
+    return ::QueryFullProcessImageNameW(process, flags, buffer, size);
+}
+
+BOOL CloseHandle(HANDLE handle) { return ::CloseHandle(handle); }
+
+HICON ExtractAssociatedIconW(HINSTANCE instance, LPWSTR path, WORD* iconIndex) {
+    return ::ExtractAssociatedIconW(instance, path, iconIndex);
+}
+
+BOOL DestroyIcon(HICON icon) { return ::DestroyIcon(icon); }
+
+BOOL IsWindow(HWND window) { return ::IsWindow(window); }
+BOOL IsHungAppWindow(HWND window) { return ::IsHungAppWindow(window); }
+BOOL ShowWindow(HWND window, int command) { return ::ShowWindow(window, command); }
+BOOL SetForegroundWindow(HWND window) { return ::SetForegroundWindow(window); }
+HWND GetForegroundWindow() { return ::GetForegroundWindow(); }
+SHORT VkKeyScanW(WCHAR ch) { return ::VkKeyScanW(ch); }
+UINT SendInput(UINT count, INPUT* inputs, int size) { return ::SendInput(count, inputs, size); }
+void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+
+} // namespace desktop
