@@ -1,0 +1,16 @@
+// The program block.
+#include "uMain.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    try {
+        vcl::Application->Initialize();
+        vcl::Application->MainFormOnTaskBar = true;
+        vcl::Application->CreateForm(Form1);
+        return vcl::Application->Run();
+    } catch (...) {
+        Form1 = nullptr;
+        std::wstring message = L"Zedtap could not start.\n\n" + vcl::MessageOf(std::current_exception());
+        MessageBoxW(nullptr, message.c_str(), vcl::Application->Title.c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}

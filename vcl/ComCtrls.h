@@ -1,0 +1,115 @@
+#pragma once
+// The report-style list view: rows as TListItem objects over the system list view.
+#include "Controls.h"
+#include "ImgList.h"
+#include <commctrl.h>
+
+namespace vcl {
+
+class TListView;
+class TListItem;
+
+// The texts of one row after its caption: entry i is column i + 1.
+class TSubItems {
+public:
+    void Add(const std::wstring& text);
+    int Count() const { return int(texts_.size()); }
+    const std::wstring& operator[](int index) const { return texts_.at(index); }
+
+private:
+    friend class TListItem;
+    explicit TSubItems(TListItem* item) : item_(item) {}
+    TListItem* item_;
+    std::vector<std::wstring> texts_;
+};
+
+class TListItem {
+public:
+    const std::wstring& Caption() const { return caption_; }
+    void SetCaption(const std::wstring& caption);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index);
+    int Index() const;
+    bool Selected() const;
+    void SetSelected(bool selected);
+    TListView* Owner() const { return owner_; }
+    TSubItems* const SubItems;
+
+    TListItem(const TListItem&) = delete;
+    TListItem& operator=(const TListItem&) = delete;
+    ~TListItem();
+
+private:
+    friend class TListItems;
+    friend class TListView;
+    friend class TSubItems;
+    explicit TListItem(TListView* owner);
+    void SetColumnText(int column, const std::wstring& text);
+
+    TListView* owner_;
+    TSubItems subItems_;
+    std::wstring caption_;
+    int imageIndex_ = -1;
+    int index_ = 0;  // position in the control, kept current by TListView
+};
+
+class TListItems {
+public:
+    // A new row with empty texts at the end of the list; an error when the list refuses it.
+    TListItem* Add();
+    void Clear();
+    int Count() const;
+    TListItem* Item(int index) const;
+    TListItem* operator[](int index) const { return Item(index); }
+
+private:
+    friend class TListView;
+    explicit TListItems(TListView* owner) : owner_(owner) {}
+    TListView* owner_;
+};
+
+enum class TSortType { stNone, stData, stText, stBoth };
+
+using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
+
+class TListView : public TWinControl {
+public:
+    TListView(TComponent* owner, TWinControl* parent, DWORD extraStyle = 0);
+    ~TListView() override;
+
+    TListItems* const Items;
+    TSortType SortType() const { return sortType_; }
+    void SetSortType(TSortType sortType);
+    TImageList* SmallImages() const { return smallImages_; }
+    void SetSmallImages(TImageList* images);
+    void AddColumn(const std::wstring& caption, int width);
+    int ColumnCount() const;
+    int ColumnWidth(int index) const;
+    void SetColumnWidth(int index, int width);
+    // Hidden, the list only marks itself unsorted; it sorts once when shown or read by position.
+    void SetVisible(bool visible) override;
+    TListItem* Selected() const;
+
+    TLVSelectItemEvent OnSelectItem;
+
+protected:
+    bool Notify(NMHDR* header, LRESULT& result) override;
+    void HandleDestroyed() override;
+
+private:
+    friend class TListItems;
+    friend class TListItem;
+    void CaptionChanged();
+    void EnsureSorted() const;
+    void SortNow() const;
+    void AttachImages();
+    static int CALLBACK ComparePositions(LPARAM a, LPARAM b, LPARAM);
+
+    TListItems itemsView_;
+    mutable std::vector<std::unique_ptr<TListItem>> rows_;  // in control order once sorted
+    mutable bool sortPending_ = false;
+    TSortType sortType_ = TSortType::stNone;
+    TImageList* smallImages_ = nullptr;
+};
+
+} // namespace vcl

@@ -1,0 +1,25 @@
+#pragma once
+// TIcon owns one icon handle and destroys it exactly once; it is moved, never copied.
+#include "System.h"
+
+namespace vcl {
+
+class TIcon : public TObject {
+public:
+    TIcon() = default;
+    ~TIcon() override { Release(); }
+    TIcon(TIcon&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    TIcon& operator=(TIcon&& other) noexcept;
+    TIcon(const TIcon&) = delete;
+    TIcon& operator=(const TIcon&) = delete;
+
+    HICON Handle() const { return handle_; }
+    // Takes ownership of the handle (null included); the one held before is destroyed.
+    void SetHandle(HICON handle);
+
+private:
+    void Release();
+    HICON handle_ = nullptr;
+};
+
+} // namespace vcl
