@@ -47,15 +47,21 @@ void AddWindowRow(HWND window, TListItems& items) {
     if (path.empty() || title.empty()) return;
 
     TListItem* row = items.Add();
-    // The shell may write a path of up to MAX_PATH characters back into this buffer.
-    wchar_t iconPath[MAX_PATH];
-    wmemcpy(iconPath, path.c_str(), path.size() + 1);
-    icon.SetHandle(desktop::ExtractAssociatedIconW(GetModuleHandleW(nullptr), iconPath, &iconIndex));
-    row->SetImageIndex(Form1->ImageList1->AddIcon(&icon));
-    row->SetCaption(path);
-    row->SubItems->Add(title);
-    row->SubItems->Add(buildwidth::WindowHandleText(window));
-    row->SubItems->Add(buildwidth::HandleText(std::uint32_t(processId)));
+    try {
+        // The shell may write a path of up to MAX_PATH characters back into this buffer.
+        wchar_t iconPath[MAX_PATH];
+        wmemcpy(iconPath, path.c_str(), path.size() + 1);
+        icon.SetHandle(desktop::ExtractAssociatedIconW(GetModuleHandleW(nullptr), iconPath, &iconIndex));
+        row->SetImageIndex(Form1->ImageList1->AddIcon(&icon));
+        row->SetCaption(path);
+        row->SubItems->Add(title);
+        row->SubItems->Add(buildwidth::WindowHandleText(window));
+        row->SubItems->Add(buildwidth::HandleText(std::uint32_t(processId)));
+    } catch (...) {
+        // A half-made row would have no path or no handle; the finished rows stay.
+        row->Delete();
+        throw;
+    }
 }
 
 } // namespace

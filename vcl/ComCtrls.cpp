@@ -55,6 +55,16 @@ void TListItem::SetSelected(bool selected) {
     SendMessageW(owner_->Handle(), LVM_SETITEMSTATE, Index(), reinterpret_cast<LPARAM>(&item));
 }
 
+void TListItem::Delete() {
+    TListView* list = owner_;
+    list->EnsureSorted();
+    int at = index_;
+    SendMessageW(list->Handle(), LVM_DELETEITEM, at, 0);
+    auto& rows = list->rows_;
+    rows.erase(rows.begin() + at);  // frees this
+    for (size_t i = at; i < rows.size(); ++i) rows[i]->index_ = int(i);
+}
+
 // ---- TListItems ----
 
 TListItem* TListItems::Add() {

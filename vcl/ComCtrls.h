@@ -32,6 +32,8 @@ public:
     int Index() const;
     bool Selected() const;
     void SetSelected(bool selected);
+    // Removes the row from the list; the object is freed.
+    void Delete();
     TListView* Owner() const { return owner_; }
     TSubItems* const SubItems;
 

@@ -1,0 +1,332 @@
+// The survey against a scripted desktop: which windows get rows, what the rows say, their order,
+// the handles it gives back, and what an error in the list or the image list leaves behind.
+#include "Survey.h"
+#include "BuildWidth.h"
+#include "ScriptedDesktop.h"
+#include "uMain.h"
+#include <gtest/gtest.h>
+#include <commctrl.h>
+
+using namespace vcl;
+
+namespace {
+
+HWND H(std::intptr_t value) { return reinterpret_cast<HWND>(value); }
+
+struct Row {
+    std::wstring caption, title, handle, pid;
+    int image;
+};
+
+class ScriptedSurvey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted::Reset();
+        Application->Initialize();
+        Form1 = new TForm1(nullptr);
+    }
+    void TearDown() override {
+        delete Form1;
+        Form1 = nullptr;
+        scripted::Reset();
+    }
+    scripted::Script& Desk() { return scripted::Desktop(); }
+    void AddProcess(DWORD pid, const std::wstring& path, bool openable = true, bool hasIcon = true) {
+        Desk().processes.push_back({pid, path, openable, hasIcon});
+    }
+    void AddWindow(std::intptr_t handle, DWORD pid, const std::wstring& title, LONG_PTR owner = 0) {
+        Desk().windows.push_back({H(handle), pid, title, owner});
+    }
+    std::vector<Row> Rows() {
+        std::vector<Row> rows;
+        auto* items = Form1->ListView1->Items;
+        for (int i = 0; i < items->Count(); ++i) {
+            TListItem* item = items->Item(i);
+            EXPECT_EQ(item->SubItems->Count(), 3);
+            rows.push_back({item->Caption(), (*item->SubItems)[0], (*item->SubItems)[1], (*item->SubItems)[2],
+                            item->ImageIndex()});
+        }
+        return rows;
+    }
+    std::vector<std::wstring> Titles() {
+        std::vector<std::wstring> titles;
+        for (const auto& r : Rows()) titles.push_back(r.title);
+        return titles;
+    }
+};
+
+TEST_F(ScriptedSurvey, KeepsOnlyUnownedTitledWindowsOfReadableProcesses) {
+    AddProcess(10, L"C:\\apps\\a.exe");
+    AddProcess(20, L"C:\\apps\\locked.exe", /*openable=*/false);
+    AddWindow(0x100, 10, L"first");
+    AddWindow(0x110, 10, L"owned dialog", /*owner=*/0x100);
+    AddWindow(0x120, 10, L"after the owned one");
+    AddWindow(0x130, 10, L"");
+    AddWindow(0x140, 20, L"elevated window");
+    AddWindow(0x150, 30, L"process already gone");
+
+    RefreshWindowList();
+
+    std::vector<std::wstring> titles = Titles();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"after the owned one", L"first"}));
+    EXPECT_TRUE(Form1->ListView1->Visible());
+}
+
+TEST_F(ScriptedSurvey, RowTextsAreTheImagePathTitleHandleAndPid) {
+    AddProcess(4294967295u, L"C:\\Program Files\\Tool\\tool.exe");
+    AddWindow(0x3002E, 4294967295u, L"Tool window");
+    RefreshWindowList();
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].caption, L"C:\\Program Files\\Tool\\tool.exe");
+    EXPECT_EQ(rows[0].title, L"Tool window");
+    EXPECT_EQ(rows[0].handle, L"196654");
+    EXPECT_EQ(rows[0].pid, L"4294967295");
+}
+
+#ifdef _WIN64
+TEST_F(ScriptedSurvey, HandleWithTheTopBitSetIsWrittenAsNegative) {
+    AddProcess(5, L"C:\\a.exe");
+    AddWindow(std::intptr_t(0xFFFFFFFF80001234ull), 5, L"high handle");
+    RefreshWindowList();
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].handle, L"-2147478988");
+}
+#endif
+
+struct TextCase {
+    const char* name;
+    std::wstring title;     // what the window holds
+    std::wstring expected;  // what the row shows; empty: no row
+};
+
+class SurveyTitles : public ScriptedSurvey, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(SurveyTitles, TitleIsTakenAsDeliveredUpTo255Characters) {
+    AddProcess(7, L"C:\\t.exe");
+    AddWindow(0x200, 7, GetParam().title);
+    RefreshWindowList();
+    auto rows = Rows();
+    if (GetParam().expected.empty()) {
+        EXPECT_TRUE(rows.empty());
+    } else {
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].title, GetParam().expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurveyTitles,
+    ::testing::Values(TextCase{"Empty", L"", L""},
+                      TextCase{"Spaces", L"   ", L"   "},
+                      TextCase{"MixedCase", L" Draft - MiXeD ", L" Draft - MiXeD "},
+                      TextCase{"Exactly255", std::wstring(255, L't'), std::wstring(255, L't')},
+                      TextCase{"Long300", std::wstring(200, L'a') + std::wstring(100, L'b'),
+                               std::wstring(200, L'a') + std::wstring(55, L'b')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SurveyPathLengths : public ScriptedSurvey, public ::testing::WithParamInterface<std::pair<size_t, bool>> {};
+
+TEST_P(SurveyPathLengths, PathsUpTo255CharactersAreListed) {
+    auto [length, listed] = GetParam();
+    std::wstring path = L"C:\\" + std::wstring(length - 7, L'p') + L".exe";
+    ASSERT_EQ(path.size(), length);
+    AddProcess(8, path);
+    AddWindow(0x300, 8, L"window");
+    RefreshWindowList();
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), listed ? 1u : 0u);
+    if (listed) EXPECT_EQ(rows[0].caption, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SurveyPathLengths,
+                         ::testing::Values(std::pair<size_t, bool>{8, true}, std::pair<size_t, bool>{255, true},
+                                           std::pair<size_t, bool>{256, false},
+                                           std::pair<size_t, bool>{300, false}));
+
+TEST_F(ScriptedSurvey, RowWithoutIconHasNoImageAndTheOthersKeepTheirs) {
+    AddProcess(1, L"C:\\a.exe");
+    AddProcess(2, L"C:\\b-no-icon.exe", true, /*hasIcon=*/false);
+    AddProcess(3, L"C:\\c.exe");
+    AddWindow(0x10, 1, L"a");
+    AddWindow(0x20, 2, L"b");
+    AddWindow(0x30, 3, L"c");
+    RefreshWindowList();
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].image, 0);   // a.exe, first icon added
+    EXPECT_EQ(rows[1].image, -1);  // no icon
+    EXPECT_EQ(rows[2].image, 1);   // c.exe, second icon added
+    EXPECT_EQ(Form1->ImageList1->Count(), 2);
+    // The control shows no image for that row, rather than asking us for one.
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = 1;
+    ASSERT_TRUE(SendMessageW(Form1->ListView1->Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.iImage, I_IMAGENONE);
+}
+
+TEST_F(ScriptedSurvey, ThreeWindowsOfOneProcessGiveThreeRowsAndThreeImages) {
+    AddProcess(42, L"C:\\editor.exe");
+    AddWindow(0x1000, 42, L"one");
+    AddWindow(0x2000, 42, L"two");
+    AddWindow(0x3000, 42, L"three");
+    int before = Form1->ImageList1->Count();
+    RefreshWindowList();
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    std::set<std::wstring> handles, titles;
+    std::set<int> images;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.caption, L"C:\\editor.exe");
+        EXPECT_EQ(r.pid, L"42");
+        handles.insert(r.handle);
+        titles.insert(r.title);
+        images.insert(r.image);
+    }
+    EXPECT_EQ(handles.size(), 3u);
+    EXPECT_EQ(titles.size(), 3u);
+    EXPECT_EQ(images, (std::set<int>{before, before + 1, before + 2}));
+    EXPECT_EQ(Form1->ImageList1->Count(), before + 3);
+}
+
+TEST_F(ScriptedSurvey, RowsAreOrderedByLstrcmpOfTheirPaths) {
+    const std::vector<std::wstring> paths = {L"C:\\b.exe", L"c:\\a.exe", L"C:\\A.exe", L"C:\\a.exe",
+                                             L"C:\\co-op.exe", L"C:\\coop.exe", L"C:\\b.exe", L"C:\\Z.exe"};
+    for (size_t i = 0; i < paths.size(); ++i) {
+        AddProcess(DWORD(100 + i), paths[i]);
+        AddWindow(std::intptr_t(0x500 + 16 * i), DWORD(100 + i), L"w" + std::to_wstring(i));
+    }
+    RefreshWindowList();
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), paths.size());
+    std::vector<std::wstring> expected = paths;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return lstrcmpW(a.c_str(), b.c_str()) < 0; });
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].caption, expected[i]) << i;
+    // Case-sensitive: "a" and "A" are two rows, and they stay apart from each other.
+    EXPECT_NE(lstrcmpW(L"C:\\a.exe", L"C:\\A.exe"), 0);
+    // The texts of each row moved with it.
+    for (const auto& r : rows) {
+        size_t i = std::stoul(r.title.substr(1));
+        EXPECT_EQ(r.caption, paths[i]);
+        EXPECT_EQ(r.pid, std::to_wstring(100 + i));
+    }
+}
+
+TEST_F(ScriptedSurvey, NoQualifyingWindowLeavesTheListEmptyAndVisible) {
+    AddProcess(1, L"C:\\a.exe", /*openable=*/false);
+    AddWindow(0x10, 1, L"cannot open");
+    AddWindow(0x20, 99, L"");
+    Form1->ListView1->SetVisible(false);
+    RefreshWindowList();
+    EXPECT_EQ(Form1->ListView1->Items->Count(), 0);
+    EXPECT_TRUE(Form1->ListView1->Visible());
+}
+
+TEST_F(ScriptedSurvey, ARefreshStartsFromAnEmptyList) {
+    AddProcess(1, L"C:\\a.exe");
+    AddWindow(0x10, 1, L"a");
+    RefreshWindowList();
+    RefreshWindowList();
+    EXPECT_EQ(Form1->ListView1->Items->Count(), 1);
+}
+
+TEST_F(ScriptedSurvey, EveryIconIsDestroyedOnceAndEveryProcessHandleClosedOnce) {
+    AddProcess(1, L"C:\\a.exe");
+    AddProcess(2, L"C:\\b.exe", true, /*hasIcon=*/false);
+    AddProcess(3, std::wstring(256, L'x'));  // opened, but its path is too long
+    AddWindow(0x10, 1, L"a");
+    AddWindow(0x20, 1, L"a again");
+    AddWindow(0x30, 2, L"b");
+    AddWindow(0x40, 3, L"long path");
+    AddWindow(0x50, 1, L"");  // untitled: its process is still opened and closed
+    RefreshWindowList();
+    auto& desk = Desk();
+    EXPECT_TRUE(desk.openProcesses.empty());
+    EXPECT_EQ(desk.Count("OpenProcess"), 5);
+    EXPECT_EQ(desk.Count("CloseHandle"), 5);
+    for (const auto& [handle, closes] : desk.processCloses) EXPECT_EQ(closes, 1) << handle;
+    ASSERT_EQ(desk.iconsHandedOut.size(), 2u);
+    for (HICON icon : desk.iconsHandedOut) EXPECT_EQ(desk.iconDestroys[icon], 1);
+    EXPECT_EQ(desk.iconDestroys.size(), 2u);
+}
+
+TEST_F(ScriptedSurvey, CallsTheSystemWithTheDocumentedArguments) {
+    AddProcess(77, L"C:\\x.exe");
+    AddWindow(0x700, 77, L"x");
+    bool hiddenDuringEnumeration = false;
+    Desk().beforeStep = [&](size_t) { hiddenDuringEnumeration = !Form1->ListView1->Visible(); };
+    RefreshWindowList();
+    EXPECT_TRUE(hiddenDuringEnumeration);
+    const auto& calls = Desk().calls;
+    std::vector<std::string> names;
+    for (const auto& c : calls) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"EnumWindows", "GetWindowThreadProcessId", "GetWindowOwnerLong",
+                                               "GetWindowTextW", "OpenProcess", "QueryFullProcessImageNameW",
+                                               "CloseHandle", "ExtractAssociatedIconW", "DestroyIcon"}));
+    EXPECT_EQ(calls[2].args, (std::vector<long long>{0x700, -8}));
+    EXPECT_EQ(calls[3].args, (std::vector<long long>{0x700, 256}));
+    EXPECT_EQ(calls[4].args, (std::vector<long long>{PROCESS_QUERY_INFORMATION, FALSE, 77}));
+    EXPECT_EQ(calls[5].args[1], 0);    // Win32 path form
+    EXPECT_EQ(calls[5].args[2], 256);  // size on entry
+    EXPECT_EQ(calls[6].args[0], calls[5].args[0]);
+    EXPECT_EQ(calls[7].args, (std::vector<long long>{
+                                 static_cast<long long>(reinterpret_cast<std::intptr_t>(GetModuleHandleW(nullptr))),
+                                 0}));
+    EXPECT_EQ(calls[7].text, L"C:\\x.exe");
+}
+
+TEST_F(ScriptedSurvey, AnOwnedWindowStopsBeforeItsTitleIsRead) {
+    AddProcess(1, L"C:\\a.exe");
+    AddWindow(0x10, 1, L"owned", 0x99);
+    RefreshWindowList();
+    EXPECT_EQ(Desk().Count("GetWindowTextW"), 0);
+    EXPECT_EQ(Desk().Count("OpenProcess"), 0);
+    EXPECT_EQ(Form1->ListView1->Items->Count(), 0);
+}
+
+// Makes the real list view refuse new rows after `allowed` of them, as when it runs out of memory.
+LRESULT CALLBACK RefuseInserts(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR data) {
+    auto* allowed = reinterpret_cast<int*>(data);
+    if (message == LVM_INSERTITEMW && (*allowed)-- <= 0) return -1;
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TEST_F(ScriptedSurvey, ListFailureLeavesTheSurveyWithTheEarlierRowsKept) {
+    for (int i = 0; i < 5; ++i) {
+        AddProcess(DWORD(i + 1), L"C:\\p" + std::to_wstring(i) + L".exe");
+        AddWindow(0x100 * (i + 1), DWORD(i + 1), L"w" + std::to_wstring(i));
+    }
+    int allowed = 2;
+    ASSERT_TRUE(SetWindowSubclass(Form1->ListView1->Handle(), RefuseInserts, 1, reinterpret_cast<DWORD_PTR>(&allowed)));
+    EXPECT_THROW(RefreshWindowList(), Exception);
+    RemoveWindowSubclass(Form1->ListView1->Handle(), RefuseInserts, 1);
+    EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"w0", L"w1"}));
+    // The enumeration stopped at the failing window: nothing after it was looked at.
+    EXPECT_EQ(Desk().Count("GetWindowThreadProcessId"), 3);
+    EXPECT_TRUE(Desk().openProcesses.empty());
+}
+
+TEST_F(ScriptedSurvey, ImageListFailureLeavesTheSurveyWithTheEarlierRowsKept) {
+    AddProcess(1, L"C:\\a.exe", true, /*hasIcon=*/false);
+    AddProcess(2, L"C:\\b.exe", true, /*hasIcon=*/false);
+    AddProcess(3, L"C:\\c.exe");
+    AddWindow(0x10, 1, L"a");
+    AddWindow(0x20, 2, L"b");
+    AddWindow(0x30, 3, L"c");
+    AddWindow(0x40, 1, L"never reached");
+    // An image list whose handle cannot be made: the first real icon needs it.
+    Form1->ImageList1->SetWidth(0);
+    EXPECT_THROW(RefreshWindowList(), Exception);
+    // The rows before the failing window stay; the failing one leaves no half-made row.
+    EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"a", L"b"}));
+    // The icon of the failed step was still destroyed.
+    ASSERT_EQ(Desk().iconsHandedOut.size(), 1u);
+    EXPECT_EQ(Desk().iconDestroys[Desk().iconsHandedOut[0]], 1);
+}
+
+} // namespace
