@@ -1,0 +1,137 @@
+#include "Layout.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+namespace vcl::layout {
+
+namespace {
+
+// Places one child in `space` and takes its outer box off that space.
+TRect Place(const TAlignedChild& child, TRect& space) {
+    const TMargins m = child.AlignWithMargins ? child.Margins : TMargins{0, 0, 0, 0};
+    const int across = m.Left + m.Right;
+    const int down = m.Top + m.Bottom;
+    const int innerWidth = std::max(0, space.Width - across);
+    const int innerHeight = std::max(0, space.Height - down);
+    const int keptWidth = std::max(0, child.Bounds.Width);
+    const int keptHeight = std::max(0, child.Bounds.Height);
+
+    switch (child.Align) {
+    case TAlign::alTop: {
+        const TRect r{space.Left + m.Left, space.Top + m.Top, innerWidth, keptHeight};
+        const int taken = std::clamp(keptHeight + down, 0, space.Height);
+        space.Top += taken;
+        space.Height -= taken;
+        return r;
+    }
+    case TAlign::alBottom: {
+        const TRect r{space.Left + m.Left, space.Bottom() - m.Bottom - keptHeight, innerWidth, keptHeight};
+        space.Height -= std::clamp(keptHeight + down, 0, space.Height);
+        return r;
+    }
+    case TAlign::alLeft: {
+        const TRect r{space.Left + m.Left, space.Top + m.Top, keptWidth, innerHeight};
+        const int taken = std::clamp(keptWidth + across, 0, space.Width);
+        space.Left += taken;
+        space.Width -= taken;
+        return r;
+    }
+    case TAlign::alRight: {
+        const TRect r{space.Right() - m.Right - keptWidth, space.Top + m.Top, keptWidth, innerHeight};
+        space.Width -= std::clamp(keptWidth + across, 0, space.Width);
+        return r;
+    }
+    case TAlign::alClient:
+        // Takes nothing off: a second alClient child lies over the first.
+        return TRect{space.Left + m.Left, space.Top + m.Top, innerWidth, innerHeight};
+    case TAlign::alNone:
+        break;
+    }
+    return child.Bounds;
+}
+
+TAlignedChild Aligned(TAlign align, int keptWidth, int keptHeight) {
+    return TAlignedChild{align, false, TMargins{0, 0, 0, 0}, TRect{0, 0, keptWidth, keptHeight}};
+}
+
+TAlignedChild AlignedWithMargins(TAlign align, const TMargins& margins, int keptWidth, int keptHeight) {
+    return TAlignedChild{align, true, margins, TRect{0, 0, keptWidth, keptHeight}};
+}
+
+}  // namespace
+
+std::vector<TRect> AlignChildren(const TRect& client, const std::vector<TAlignedChild>& children) {
+    std::vector<TRect> result(children.size());
+    TRect space{client.Left, client.Top, std::max(0, client.Width), std::max(0, client.Height)};
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (children[i].Align == TAlign::alNone) result[i] = children[i].Bounds;
+    for (const TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient})
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i].Align == pass) result[i] = Place(children[i], space);
+    return result;
+}
+
+TRect PanelClientRect(int width, int height, int bevelWidth) {
+    if (bevelWidth < 0) throw std::invalid_argument("PanelClientRect: negative bevel width");
+    return TRect{bevelWidth, bevelWidth, std::max(0, width - 2 * bevelWidth), std::max(0, height - 2 * bevelWidth)};
+}
+
+int Scale(int value, int newDpi, int oldDpi) {
+    if (newDpi <= 0 || oldDpi <= 0) throw std::invalid_argument("Scale: dpi must be positive");
+    const long long product = static_cast<long long>(value) * newDpi;
+    // Both dpi are positive, so rounding away from zero depends on the sign of value alone.
+    const long long half = oldDpi / 2;
+    const long long q = product >= 0 ? (product + half) / oldDpi : (product - half) / oldDpi;
+    if (q > INT_MAX || q < INT_MIN) throw std::overflow_error("Scale: result does not fit an int");
+    return static_cast<int>(q);
+}
+
+TMainWindowLayout MainWindowLayout(int clientWidth, int clientHeight, int dpi) {
+    if (clientWidth < 0 || clientHeight < 0) throw std::invalid_argument("MainWindowLayout: negative client size");
+    const auto s = [dpi](int designValue) { return Scale(designValue, dpi, DesignDpi); };
+    const int m = s(design::Margin);
+    const TMargins margins{m, m, m, m};
+    TMainWindowLayout out;
+
+    // Form1: its client area has no border of its own.
+    out.Panel1 = AlignChildren(TRect{0, 0, clientWidth, clientHeight}, {Aligned(TAlign::alClient, 0, 0)})[0];
+
+    const auto panel1 = AlignChildren(PanelClientRect(out.Panel1.Width, out.Panel1.Height, 0),
+                                      {AlignedWithMargins(TAlign::alBottom, margins, 0, s(design::Panel2Height)),
+                                       Aligned(TAlign::alClient, 0, 0)});
+    out.Panel2 = panel1[0];
+    out.Panel3 = panel1[1];
+
+    const auto panel2 = AlignChildren(PanelClientRect(out.Panel2.Width, out.Panel2.Height, design::Panel2Bevel),
+                                      {AlignedWithMargins(TAlign::alClient, margins, 0, 0),
+                                       Aligned(TAlign::alRight, s(design::Panel4Width), 0)});
+    out.Button1 = panel2[0];
+    out.Panel4 = panel2[1];
+
+    const auto panel4 = AlignChildren(PanelClientRect(out.Panel4.Width, out.Panel4.Height, 0),
+                                      {AlignedWithMargins(TAlign::alTop, margins, 0, s(design::LabelHeight)),
+                                       AlignedWithMargins(TAlign::alTop, margins, 0, s(design::SpinEditHeight)),
+                                       AlignedWithMargins(TAlign::alBottom, margins, 0, s(design::LabelHeight))});
+    out.Label1 = panel4[0];
+    out.SpinEdit1 = panel4[1];
+    out.Label2 = panel4[2];
+
+    out.ListView1 = AlignChildren(PanelClientRect(out.Panel3.Width, out.Panel3.Height, 0),
+                                  {AlignedWithMargins(TAlign::alClient, margins, 0, 0)})[0];
+    return out;
+}
+
+std::array<int, 4> ColumnWidths(int listClientWidth) {
+    // Narrower than the fixed columns: the shared ones get nothing and the list scrolls sideways.
+    const int shared = std::max(0, listClientWidth - HandleColumnWidth - PidColumnWidth);
+    return {shared - shared / 2, shared / 2, HandleColumnWidth, PidColumnWidth};
+}
+
+int ClampColumnWidth(int index, [[maybe_unused]] int requested, int listClientWidth) {
+    if (index < ExecutableColumn || index > PidColumn) throw std::out_of_range("ClampColumnWidth: no such column");
+    return ColumnWidths(listClientWidth)[static_cast<std::size_t>(index)];
+}
+
+}  // namespace vcl::layout

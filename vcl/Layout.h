@@ -1,0 +1,88 @@
+#pragma once
+// Layout arithmetic of the component layer: alignment, bevels, dpi scaling and the list's columns.
+// Plain C++ with no windows involved, so it also builds and is tested natively.
+#include <array>
+#include <vector>
+
+namespace vcl::layout {
+
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// Relative to the parent's client area.
+struct TRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    int Right() const { return Left + Width; }
+    int Bottom() const { return Top + Height; }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+struct TMargins {
+    int Left = 3, Top = 3, Right = 3, Bottom = 3;
+    friend bool operator==(const TMargins&, const TMargins&) = default;
+};
+
+// What alignment needs to know of a child. Of Bounds, alTop/alBottom keep the height,
+// alLeft/alRight the width, alNone all of it and alClient nothing. Margins count only with
+// AlignWithMargins.
+struct TAlignedChild {
+    TAlign Align = TAlign::alNone;
+    bool AlignWithMargins = false;
+    TMargins Margins;
+    TRect Bounds;
+};
+
+// One rectangle per child, in the order given (creation order). alTop children stack downward,
+// then alBottom upward, alLeft rightward, alRight leftward, and every alClient child gets what is
+// left. A child's outer box is its rectangle grown by its margins. When the space runs out a
+// child keeps its own height or width (the parent clips it), but nothing gets a negative size and
+// the space left never reaches past the parent's edges.
+std::vector<TRect> AlignChildren(const TRect& client, const std::vector<TAlignedChild>& children);
+
+// Client rectangle of a width x height panel with a raised outer bevel bevelWidth wide.
+// Throws std::invalid_argument for a negative bevel.
+TRect PanelClientRect(int width, int height, int bevelWidth);
+
+// value * newDpi / oldDpi rounded half away from zero, with a 64-bit intermediate, as MulDiv.
+// Where MulDiv would answer -1 (a real result too) this throws: std::invalid_argument for a dpi
+// that is not positive, std::overflow_error when the result does not fit an int.
+int Scale(int value, int newDpi, int oldDpi);
+
+inline constexpr int DesignDpi = 96;
+
+// The main window as designed at DesignDpi.
+namespace design {
+inline constexpr int ClientWidth = 1394;
+inline constexpr int ClientHeight = 624;
+inline constexpr int Margin = 3;
+inline constexpr int Panel2Height = 66;
+inline constexpr int Panel2Bevel = 1;  // a line: stays one pixel at every dpi
+inline constexpr int Panel4Width = 115;
+inline constexpr int LabelHeight = 13;
+inline constexpr int SpinEditHeight = 22;
+}  // namespace design
+
+// Each rectangle is relative to its parent's client area.
+struct TMainWindowLayout {
+    TRect Panel1, Panel2, Button1, Panel4, Label1, SpinEdit1, Label2, Panel3, ListView1;
+};
+
+// The form's client size is in pixels at dpi; the design values are scaled from DesignDpi.
+// Throws std::invalid_argument for a negative size or a dpi that is not positive.
+TMainWindowLayout MainWindowLayout(int clientWidth, int clientHeight, int dpi);
+
+// The list's columns in display order. Handle and PID are fixed at every dpi.
+inline constexpr int ExecutableColumn = 0;
+inline constexpr int TitleColumn = 1;
+inline constexpr int HandleColumn = 2;
+inline constexpr int PidColumn = 3;
+inline constexpr int HandleColumnWidth = 75;
+inline constexpr int PidColumnWidth = 50;
+
+// Executable and Title share what the fixed columns leave, Executable taking the odd pixel.
+std::array<int, 4> ColumnWidths(int listClientWidth);
+
+// The width a column snaps back to after its divider was dragged to `requested`: none keeps a
+// dragged width. Throws std::out_of_range for an index that is no column.
+int ClampColumnWidth(int index, int requested, int listClientWidth);
+
+}  // namespace vcl::layout
