@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Checks the PE headers and the imports of Zedtap's executables with MinGW's objdump.
+
+Usage: check-pe.py KIND OBJDUMP EXE [KIND OBJDUMP EXE ...], KIND being win64 or win32.
+Each executable must be a Windows GUI program of its kind that imports only DLLs every Windows
+has: one that needs the compiler's runtime DLLs fails to start on a clean machine.
+"""
+import re
+import subprocess
+import sys
+
+# format, architecture, optional header magic
+KINDS = {
+    "win64": ("pei-x86-64", "i386:x86-64", "PE32+"),
+    "win32": ("pei-i386", "i386", "PE32"),
+}
+
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll", "uxtheme.dll",
+    "advapi32.dll", "msvcrt.dll", "ucrtbase.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll",
+    "comdlg32.dll", "version.dll", "dwmapi.dll", "psapi.dll", "imm32.dll", "ntdll.dll",
+}
+# The universal C runtime's forwarders (a UCRT build of MinGW links those).
+SYSTEM_PATTERN = re.compile(r"api-ms-win-crt-[a-z0-9-]+-l\d+-\d+-\d+\.dll")
+
+
+def check(kind, objdump, exe):
+    """Returns the list of problems found in one executable."""
+    fmt, arch, magic = KINDS[kind]
+    run = subprocess.run([objdump, "-f", "-p", exe], capture_output=True, text=True)
+    if run.returncode != 0:
+        return [f"{objdump} failed on {exe}: {run.stderr.strip()}"]
+    out = run.stdout
+    problems = []
+
+    def field(pattern, what):
+        m = re.search(pattern, out, re.MULTILINE)
+        if not m:
+            problems.append(f"no {what} in objdump's output")
+        return m.group(1) if m else None
+
+    seen = {}
+    for key, pattern, expected in (
+        ("file format", r"file format (\S+)", fmt),
+        ("architecture", r"^architecture: ([^,\s]+)", arch),
+        ("optional header", r"^Magic\s+\S+\s+\((\S+)\)", magic),
+    ):
+        seen[key] = field(pattern, key)
+        if seen[key] is not None and seen[key] != expected:
+            problems.append(f"{key} {seen[key]}, expected {expected}")
+    found = field(r"^Subsystem\s+([0-9a-fA-F]+)", "subsystem")
+    if found is not None and int(found, 16) != 2:
+        problems.append(f"subsystem {int(found, 16)}, expected 2 (Windows GUI)")
+
+    dlls = sorted({name.lower() for name in re.findall(r"DLL Name:\s*(\S+)", out)})
+    if "kernel32.dll" not in dlls:
+        problems.append(f"kernel32.dll not among the imports {dlls}: objdump's listing was not understood")
+    for name in dlls:
+        if name not in SYSTEM_DLLS and not SYSTEM_PATTERN.fullmatch(name):
+            problems.append(f"imports {name}, which is not part of Windows")
+    print(f"{exe}: {seen['file format']}, {seen['optional header']}, subsystem {found}, "
+          f"imports {', '.join(dlls)}")
+    return problems
+
+
+def main(args):
+    if not args or len(args) % 3:
+        sys.exit(__doc__.strip().splitlines()[2])
+    failed = False
+    for i in range(0, len(args), 3):
+        kind, objdump, exe = args[i:i + 3]
+        if kind not in KINDS:
+            sys.exit(f"unknown kind {kind}")
+        for problem in check(kind, objdump, exe):
+            print(f"FAIL {exe}: {problem}")
+            failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
