@@ -26,5 +26,7 @@ HWND GetForegroundWindow();
 SHORT VkKeyScanW(WCHAR ch);
 UINT SendInput(UINT count, INPUT* inputs, int size);
 void Sleep(DWORD milliseconds);
+// The clock that bounds the sender's wait; a Sleep(5) can last a whole 15.6 ms timer tick.
+ULONGLONG GetTickCount64();
 
 } // namespace desktop

@@ -43,5 +43,6 @@ HWND GetForegroundWindow() { return ::GetForegroundWindow(); }
 SHORT VkKeyScanW(WCHAR ch) { return ::VkKeyScanW(ch); }
 UINT SendInput(UINT count, INPUT* inputs, int size) { return ::SendInput(count, inputs, size); }
 void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+ULONGLONG GetTickCount64() { return ::GetTickCount64(); }
 
 } // namespace desktop

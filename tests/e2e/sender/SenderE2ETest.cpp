@@ -1,0 +1,134 @@
+// The sender on the real desktop under Wine: the program's own form, listed by the real survey,
+// sends through Button1Click to a KeyRecorder in another process while a second recorder, a
+// decoy of a third process, stands open beside it.
+#include "RecorderProcess.h"
+#include "BuildWidth.h"
+#include "Survey.h"
+#include "uMain.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vcl;
+using recorder::KeyMessage;
+using recorder::Recorder;
+
+namespace {
+
+// Takes the keyboard messages that reached our own thread out of its queue.
+int OwnKeyMessages() {
+    int n = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) ++n;
+    return n;
+}
+
+std::string Describe(const std::vector<KeyMessage>& messages) {
+    std::string text;
+    for (const auto& m : messages) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %02X %08X %s\n", m.message.c_str(), m.code, m.lParam,
+                      m.window.c_str());
+        text += line;
+    }
+    return text.empty() ? "(nothing)" : text;
+}
+
+class SenderOnDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // As the program block does: the form is the application's main window, so activation
+        // that reaches the application window is handed on to it.
+        Application->Initialize();
+        Application->MainFormOnTaskBar = true;
+        if (!Form1) Application->CreateForm(Form1);
+    }
+
+    void SetUp() override {
+        target_ = std::make_unique<Recorder>(L"Zedtap e2e target", /*withEdit=*/true, 40, 660);
+        decoy_ = std::make_unique<Recorder>(L"Zedtap e2e decoy", /*withEdit=*/true, 440, 660);
+        ASSERT_NE(target_->window(), nullptr);
+        ASSERT_NE(decoy_->window(), nullptr);
+        ASSERT_NE(target_->pid(), decoy_->pid());
+
+        ShowWindow(Form1->Handle(), SW_SHOW);
+        ASSERT_TRUE(recorder::BringForward(Form1->Handle())) << "the form never stayed the foreground window";
+
+        RefreshWindowList();
+        TListItem* row = RowOf(target_->window());
+        ASSERT_NE(row, nullptr) << "the survey did not list the target";
+        ASSERT_EQ((*row->SubItems)[2], std::to_wstring(target_->pid()));
+        ASSERT_NE(RowOf(decoy_->window()), nullptr);
+        row->SetSelected(true);
+        ASSERT_EQ(Form1->ListView1->Selected(), row);
+        recorder::PumpUntil([] { return true; });
+    }
+
+    void TearDown() override {
+        target_.reset();
+        decoy_.reset();
+    }
+
+    static TListItem* RowOf(HWND window) {
+        auto* items = Form1->ListView1->Items;
+        for (int i = 0; i < items->Count(); ++i)
+            if ((*items->Item(i)->SubItems)[1] == buildwidth::WindowHandleText(window)) return items->Item(i);
+        return nullptr;
+    }
+
+    void Click(int count) {
+        Form1->SpinEdit1->SetText(std::to_wstring(count));
+        Form1->Button1Click(nullptr);
+    }
+
+    // Waits until the recorder has taken `count` keyboard messages, then until its queue has
+    // nothing more for it; what it recorded by then.
+    static std::vector<KeyMessage> Settled(Recorder& r, size_t count) {
+        recorder::WaitFor([&] { return r.Messages().size() >= count; }, 5000);
+        WaitForInputIdle(r.process(), 2000);
+        return r.Messages();
+    }
+
+    std::unique_ptr<Recorder> target_;
+    std::unique_ptr<Recorder> decoy_;
+};
+
+class Deliveries : public SenderOnDesktop, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Deliveries, TargetGetsExactlyNCtrlZAndNothingElseGetsAnyKey) {
+    const int n = GetParam();
+    Click(n);
+    const HWND foreground = GetForegroundWindow();
+    EXPECT_EQ(foreground, Form1->Handle()) << "the foreground after the click is not the form";
+    EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
+
+    // Each delivery: Ctrl down, Z down, the Ctrl+Z character, Z up, Ctrl up; into the focused edit.
+    std::vector<std::pair<std::string, unsigned>> one = {
+        {"WM_KEYDOWN", VK_CONTROL}, {"WM_KEYDOWN", 'Z'}, {"WM_CHAR", 0x1A}, {"WM_KEYUP", 'Z'}, {"WM_KEYUP", VK_CONTROL}};
+    std::vector<std::pair<std::string, unsigned>> expected;
+    for (int i = 0; i < n; ++i) expected.insert(expected.end(), one.begin(), one.end());
+
+    auto got = Settled(*target_, expected.size());
+    std::vector<std::pair<std::string, unsigned>> seen;
+    for (const auto& m : got) seen.push_back({m.message, m.code});
+    EXPECT_EQ(seen, expected) << Describe(got);
+    for (const auto& m : got) EXPECT_EQ(m.window, "edit") << Describe(got);
+
+    auto decoy = Settled(*decoy_, 0);
+    EXPECT_TRUE(decoy.empty()) << Describe(decoy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Deliveries, ::testing::Values(1, 4));
+
+TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {
+    ASSERT_TRUE(target_->Close());
+    ASSERT_FALSE(IsWindow(target_->window()));
+    Click(3);
+    EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
+    auto decoy = Settled(*decoy_, 0);
+    EXPECT_TRUE(decoy.empty()) << Describe(decoy);
+    auto target = target_->Messages();
+    EXPECT_TRUE(target.empty()) << Describe(target);
+    EXPECT_EQ(GetForegroundWindow(), Form1->Handle());
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// A target for the sender's end-to-end tests: one top-level window that writes every keyboard
+// message its thread takes from the queue to a log file, one line each, written through at once.
+//   KeyRecorder.exe <log file> <window title> [edit] [x y]
+// "edit" puts a child edit in the window and keeps the focus on it. The first line is
+//   ready <window handle> <process id>
+// and every keyboard message after it
+//   <message> <virtual key or character, hex> <lParam, hex> <main|edit>
+#include <windows.h>
+#include <shellapi.h>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+HANDLE g_log = INVALID_HANDLE_VALUE;
+HWND g_main = nullptr;
+HWND g_edit = nullptr;
+
+void WriteLine(const char* line) {
+    DWORD written = 0;
+    // One WriteFile per line and no buffer of our own: a reader in another process sees each
+    // line as soon as the message was taken.
+    WriteFile(g_log, line, DWORD(std::strlen(line)), &written, nullptr);
+}
+
+const char* KeyMessageName(UINT message) {
+    switch (message) {
+    case WM_KEYDOWN: return "WM_KEYDOWN";
+    case WM_KEYUP: return "WM_KEYUP";
+    case WM_CHAR: return "WM_CHAR";
+    case WM_DEADCHAR: return "WM_DEADCHAR";
+    case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+    case WM_SYSKEYUP: return "WM_SYSKEYUP";
+    case WM_SYSCHAR: return "WM_SYSCHAR";
+    case WM_SYSDEADCHAR: return "WM_SYSDEADCHAR";
+    case WM_UNICHAR: return "WM_UNICHAR";
+    default: return nullptr;
+    }
+}
+
+void Record(const MSG& msg) {
+    const char* name = KeyMessageName(msg.message);
+    if (!name) return;
+    char line[128];
+    std::snprintf(line, sizeof line, "%s %02X %08X %s\n", name, unsigned(msg.wParam), unsigned(msg.lParam),
+                  msg.hwnd == g_edit ? "edit" : (msg.hwnd == g_main ? "main" : "other"));
+    WriteLine(line);
+}
+
+LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETFOCUS:
+        if (g_edit) {
+            SetFocus(g_edit);
+            return 0;
+        }
+        break;
+    case WM_SIZE:
+        if (g_edit) MoveWindow(g_edit, 4, 4, LOWORD(lParam) - 8, HIWORD(lParam) - 8, TRUE);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 3) return 2;
+    const bool withEdit = argc > 3 && std::wcscmp(argv[3], L"edit") == 0;
+    const int first = withEdit ? 4 : 3;
+    const int x = argc > first + 1 ? _wtoi(argv[first]) : CW_USEDEFAULT;
+    const int y = argc > first + 1 ? _wtoi(argv[first + 1]) : CW_USEDEFAULT;
+
+    g_log = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (g_log == INVALID_HANDLE_VALUE) return 3;
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MainProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = L"ZedtapKeyRecorder";
+    if (!RegisterClassW(&wc)) return 4;
+    g_main = CreateWindowExW(0, wc.lpszClassName, argv[2], WS_OVERLAPPEDWINDOW, x, y, 360, 200, nullptr, nullptr,
+                             instance, nullptr);
+    if (!g_main) return 5;
+    if (withEdit) {
+        g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 4, 4, 300,
+                                 150, g_main, nullptr, instance, nullptr);
+        if (!g_edit) return 6;
+    }
+    ShowWindow(g_main, SW_SHOWNOACTIVATE);
+    UpdateWindow(g_main);
+
+    char ready[64];
+    std::snprintf(ready, sizeof ready, "ready %llu %lu\n",
+                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(g_main)), GetCurrentProcessId());
+    WriteLine(ready);
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        Record(msg);
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    CloseHandle(g_log);
+    return 0;
+}
