@@ -1,0 +1,270 @@
+// Looks at Zedtap's window from outside, as an accessibility tool would, and prints what it
+// finds as JSON lines with screen coordinates, so the driver knows where to click. It only
+// reads: it sends no input and nothing that changes what Zedtap shows.
+//   probe.exe [window title]      (default "Zedtap v0.0.0.1")
+// Lines: one "window", one "control" per descendant window, one "column" per list column, one
+// "row" per list row, one "order" (adjacent captions checked with lstrcmpW). Exit code 1 when
+// no such window exists, 2 when a read fails.
+#include <windows.h>
+#include <commctrl.h>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kTimeoutMs = 2000;
+constexpr int kTextRoom = 1024;
+
+std::string Json(const std::wstring& text) {
+    std::string out = "\"";
+    for (wchar_t c : text) {
+        if (c == L'"' || c == L'\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+            out += escape;
+        }
+    }
+    return out + "\"";
+}
+
+// The handle as Zedtap's 64-bit build writes it in the "Handle" column: signed decimal.
+std::string HandleText(HWND window) {
+    return std::to_string(static_cast<long long>(reinterpret_cast<LONG_PTR>(window)));
+}
+
+std::string RectJson(const RECT& r) {
+    char text[96];
+    std::snprintf(text, sizeof text, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
+    return text;
+}
+
+// A read that failed: the system call and its error code.
+struct ProbeError {
+    const char* what;
+    DWORD code;
+};
+
+[[noreturn]] void Fail(const char* what) { throw ProbeError{what, GetLastError()}; }
+
+// A message to Zedtap that must not hang the probe while Zedtap's thread is busy sending.
+LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_BLOCK, kTimeoutMs, &result))
+        Fail("SendMessageTimeoutW");
+    return LRESULT(result);
+}
+
+// WM_GETTEXT is marshalled between processes by the system; GetWindowTextW would give another
+// process's edit control's stale caption instead of what it shows.
+std::wstring TextOf(HWND window) {
+    std::wstring text(kTextRoom, L'\0');
+    LRESULT n = Ask(window, WM_GETTEXT, kTextRoom, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(size_t(n));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+RECT ScreenRect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// A block of memory in Zedtap's process, for list view messages whose pointers the system does
+// not marshal.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, size_t size) : process_(process) {
+        base_ = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!base_) Fail("VirtualAllocEx");
+    }
+    ~RemoteBuffer() { VirtualFreeEx(process_, base_, 0, MEM_RELEASE); }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    char* At(size_t offset) const { return static_cast<char*>(base_) + offset; }
+    void Write(size_t offset, const void* data, size_t size) const {
+        if (!WriteProcessMemory(process_, At(offset), data, size, nullptr)) Fail("WriteProcessMemory");
+    }
+    void Read(size_t offset, void* data, size_t size) const {
+        if (!ReadProcessMemory(process_, At(offset), data, size, nullptr)) Fail("ReadProcessMemory");
+    }
+
+private:
+    HANDLE process_;
+    void* base_;
+};
+
+class RemoteList {
+public:
+    RemoteList(HWND list, HANDLE process) : list_(list), memory_(process, kTextOffset + kTextRoom * sizeof(wchar_t)) {}
+
+    int Count() const { return int(Ask(list_, LVM_GETITEMCOUNT, 0, 0)); }
+    int Selected() const { return int(Ask(list_, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)); }
+    bool IsSelected(int row) const { return Ask(list_, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED; }
+
+    int ColumnCount() const {
+        HWND header = reinterpret_cast<HWND>(Ask(list_, LVM_GETHEADER, 0, 0));
+        return header ? int(Ask(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    }
+
+    std::wstring ColumnText(int column) const {
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT;
+        c.pszText = reinterpret_cast<wchar_t*>(memory_.At(kTextOffset));
+        c.cchTextMax = kTextRoom;
+        memory_.Write(0, &c, sizeof c);
+        if (!Ask(list_, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(memory_.At(0)))) Fail("LVM_GETCOLUMNW");
+        return ReadText();
+    }
+    int ColumnWidth(int column) const { return int(Ask(list_, LVM_GETCOLUMNWIDTH, column, 0)); }
+
+    std::wstring ItemText(int row, int column) const {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = reinterpret_cast<wchar_t*>(memory_.At(kTextOffset));
+        item.cchTextMax = kTextRoom;
+        memory_.Write(0, &item, sizeof item);
+        Ask(list_, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(memory_.At(0)));
+        return ReadText();
+    }
+
+    // The row's whole bounds, in screen coordinates.
+    RECT ItemRect(int row) const {
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        memory_.Write(0, &r, sizeof r);
+        if (!Ask(list_, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(memory_.At(0)))) Fail("LVM_GETITEMRECT");
+        memory_.Read(0, &r, sizeof r);
+        MapWindowPoints(list_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+
+private:
+    static constexpr size_t kTextOffset = 256;  // room for LVITEMW or LVCOLUMNW before the text
+    static_assert(sizeof(LVITEMW) <= kTextOffset && sizeof(LVCOLUMNW) <= kTextOffset);
+
+    std::wstring ReadText() const {
+        std::wstring text(kTextRoom, L'\0');
+        memory_.Read(kTextOffset, text.data(), kTextRoom * sizeof(wchar_t));
+        text.resize(wcsnlen(text.c_str(), kTextRoom));
+        return text;
+    }
+
+    HWND list_;
+    RemoteBuffer memory_;
+};
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM context) {
+    reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
+    return TRUE;
+}
+
+BOOL CALLBACK FindListView(HWND child, LPARAM context) {
+    if (ClassOf(child) != WC_LISTVIEWW) return TRUE;
+    *reinterpret_cast<HWND*>(context) = child;
+    return FALSE;
+}
+
+void PrintControls(HWND top) {
+    std::vector<HWND> children;
+    EnumChildWindows(top, CollectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        std::printf("{\"kind\":\"control\",\"hwnd\":\"%s\",\"parent\":\"%s\",\"class\":%s,\"text\":%s,"
+                    "\"enabled\":%s,\"visible\":%s,\"tabstop\":%s,\"rect\":%s}\n",
+                    HandleText(child).c_str(), HandleText(GetParent(child)).c_str(), Json(ClassOf(child)).c_str(),
+                    Json(TextOf(child)).c_str(), IsWindowEnabled(child) ? "true" : "false",
+                    IsWindowVisible(child) ? "true" : "false", (style & WS_TABSTOP) ? "true" : "false",
+                    RectJson(ScreenRect(child)).c_str());
+    }
+}
+
+void PrintList(HWND list, HANDLE process) {
+    RemoteList remote(list, process);
+    const int columns = remote.ColumnCount();
+    for (int c = 0; c < columns; ++c)
+        std::printf("{\"kind\":\"column\",\"index\":%d,\"text\":%s,\"width\":%d}\n", c,
+                    Json(remote.ColumnText(c)).c_str(), remote.ColumnWidth(c));
+    const int rows = remote.Count();
+    std::vector<std::wstring> captions;
+    for (int r = 0; r < rows; ++r) {
+        std::string texts;
+        for (int c = 0; c < columns; ++c) {
+            std::wstring text = remote.ItemText(r, c);
+            if (c == 0) captions.push_back(text);
+            if (c) texts += ',';
+            texts += Json(text);
+        }
+        std::printf("{\"kind\":\"row\",\"index\":%d,\"texts\":[%s],\"selected\":%s,\"rect\":%s}\n", r,
+                    texts.c_str(), remote.IsSelected(r) ? "true" : "false", RectJson(remote.ItemRect(r)).c_str());
+    }
+    // The order the list promises: ascending by lstrcmpW of the captions, in this user's locale.
+    std::string bad;
+    for (size_t r = 1; r < captions.size(); ++r)
+        if (lstrcmpW(captions[r - 1].c_str(), captions[r].c_str()) > 0) {
+            if (!bad.empty()) bad += ',';
+            bad += std::to_string(r);
+        }
+    std::printf("{\"kind\":\"order\",\"ok\":%s,\"bad\":[%s],\"selected\":%d}\n", bad.empty() ? "true" : "false",
+                bad.c_str(), remote.Selected());
+}
+
+void PrintZedtap(HWND top, const std::wstring& title) {
+    DWORD pid = 0;
+    const DWORD thread = GetWindowThreadProcessId(top, &pid);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(thread, &gui);
+    RECT client{};
+    GetClientRect(top, &client);
+    MapWindowPoints(top, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    std::printf("{\"kind\":\"window\",\"hwnd\":\"%s\",\"pid\":%lu,\"title\":%s,\"visible\":%s,\"rect\":%s,"
+                "\"client\":%s,\"foreground\":\"%s\",\"active\":\"%s\",\"focus\":\"%s\"}\n",
+                HandleText(top).c_str(), pid, Json(title).c_str(), IsWindowVisible(top) ? "true" : "false",
+                RectJson(ScreenRect(top)).c_str(), RectJson(client).c_str(), HandleText(GetForegroundWindow()).c_str(),
+                HandleText(gui.hwndActive).c_str(), HandleText(gui.hwndFocus).c_str());
+    PrintControls(top);
+
+    // The list sits inside panels: search the whole tree.
+    HWND list = nullptr;
+    EnumChildWindows(top, FindListView, reinterpret_cast<LPARAM>(&list));
+    if (list) {
+        std::unique_ptr<void, decltype(&CloseHandle)> process(
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid), &CloseHandle);
+        if (!process) Fail("OpenProcess");
+        PrintList(list, process.get());
+    }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring title = argc > 1 ? argv[1] : L"Zedtap v0.0.0.1";
+    HWND top = FindWindowW(nullptr, title.c_str());
+    if (!top) {
+        std::printf("{\"kind\":\"missing\",\"title\":%s}\n", Json(title).c_str());
+        return 1;
+    }
+    int result = 0;
+    try {
+        PrintZedtap(top, title);
+    } catch (const ProbeError& error) {
+        std::printf("{\"kind\":\"error\",\"what\":\"%s\",\"code\":%lu}\n", error.what, error.code);
+        result = 2;
+    }
+    std::fflush(stdout);
+    return result;
+}

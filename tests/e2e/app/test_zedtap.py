@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real Zedtap.exe under Wine, driven only with X mouse clicks and keys.
+
+The probe reads Zedtap's window from outside (rows, button, spin box, focus, with screen
+coordinates); every action on Zedtap is real X input through xdotool. Two key recorders in
+processes of their own stand beside it: the target, whose row is clicked, and a decoy that must
+receive nothing.
+
+  test_zedtap.py --zedtap Zedtap.exe --probe probe.exe --recorder KeyRecorder.exe [unittest args]
+
+Needs DISPLAY (an X server with a window manager) and WINEPREFIX, as scripts/test provides.
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+WINE = "/usr/lib/wine/wine64"
+TITLE = "Zedtap v0.0.0.1"
+BUTTON_CAPTION = "Send CTRL-Z to selected"
+TARGET_TITLE = "Zedtap e2e target"
+DECOY_TITLE = "Zedtap e2e decoy"
+VK_CONTROL, VK_Z, CTRL_Z_CHAR = 0x11, 0x5A, 0x1A
+
+PATHS = argparse.Namespace()
+
+
+def wine_env():
+    env = dict(os.environ)
+    env["WINEDEBUG"] = "-all"
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    return env
+
+
+def windows_path(path):
+    # Wine maps the whole Unix file system on drive Z:.
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wait_for(condition, timeout, interval=0.05):
+    """Polls condition() until it gives a true value or the time is up; returns its last value."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(interval)
+
+
+def xdotool(*args, timeout=20):
+    done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise AssertionError(f"xdotool {' '.join(map(str, args))} failed: {done.stderr.strip()}")
+    return done.stdout
+
+
+def find_x_window(name_pattern, timeout):
+    """The X window of a visible window with that name, or None when none appears in time."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        # A window that vanishes while xdotool walks the tree fails the search with BadWindow.
+        try:
+            done = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name_pattern],
+                                  capture_output=True, text=True, timeout=max(1, end - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            return None
+        ids = done.stdout.split()
+        if done.returncode == 0 and ids:
+            return ids[0]
+        time.sleep(0.05)
+    return None
+
+
+def click(x, y):
+    # The server takes the move before the press; "mousemove --sync" would wait for good when the
+    # pointer is there already.
+    xdotool("mousemove", x, y, "click", 1)
+
+
+def key(*names):
+    xdotool("key", "--clearmodifiers", *names)
+
+
+def centre(rect):
+    left, top, right, bottom = rect
+    return (left + right) // 2, (top + bottom) // 2
+
+
+class Snapshot:
+    """One reading of Zedtap's window by the probe."""
+
+    def __init__(self, lines):
+        self.window = next(l for l in lines if l["kind"] == "window")
+        self.controls = [l for l in lines if l["kind"] == "control"]
+        self.columns = [l for l in lines if l["kind"] == "column"]
+        self.rows = [l for l in lines if l["kind"] == "row"]
+        self.order = next((l for l in lines if l["kind"] == "order"), None)
+
+    def only(self, class_name):
+        found = [c for c in self.controls if c["class"].lower() == class_name.lower()]
+        if len(found) != 1:
+            raise AssertionError(f"expected one {class_name} control, found {len(found)}: {found}")
+        return found[0]
+
+    @property
+    def button(self):
+        return self.only("Button")
+
+    @property
+    def spin_edit(self):
+        return self.only("Edit")
+
+    @property
+    def list_view(self):
+        return self.only("SysListView32")
+
+    def describe(self):
+        focus = next((f"{c['class']} {c['text']!r}" for c in self.controls if c["hwnd"] == self.window["focus"]),
+                     self.window["focus"])
+        controls = [f"{c['class']} {c['text']!r} enabled={c['enabled']}" for c in self.controls
+                    if c["class"] in ("Button", "Edit")]
+        return f"focus: {focus}; selected rows: {self.selected_rows()}; {'; '.join(controls)}"
+
+    def rows_titled(self, title):
+        return [r for r in self.rows if r["texts"][1] == title]
+
+    def selected_rows(self):
+        return [r["index"] for r in self.rows if r["selected"]]
+
+
+def probe():
+    """Reads Zedtap's window; None while it does not exist or does not answer."""
+    try:
+        done = subprocess.run([WINE, PATHS.probe, TITLE], capture_output=True, text=True, env=wine_env(),
+                              timeout=30)
+    except subprocess.TimeoutExpired:
+        return None
+    if done.returncode != 0:
+        return None
+    return Snapshot([json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")])
+
+
+class Recorder:
+    """A KeyRecorder in a process of its own; its log holds every key message its window took."""
+
+    def __init__(self, title, x, y, folder):
+        self.title = title
+        self.log = os.path.join(folder, re.sub(r"\W+", "-", title) + ".log")
+        self.process = subprocess.Popen([WINE, PATHS.recorder, windows_path(self.log), title, str(x), str(y)],
+                                        env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ready = wait_for(self._ready, 30)
+        if not ready:
+            self.stop()
+            raise AssertionError(f"recorder {title!r} did not start")
+        self.handle, self.pid = ready
+
+    def _ready(self):
+        try:
+            with open(self.log) as f:
+                first = f.readline()
+        except FileNotFoundError:
+            return None
+        fields = first.split()
+        if first.endswith("\n") and len(fields) == 3 and fields[0] == "ready":
+            return int(fields[1]), int(fields[2])
+        return None
+
+    def messages(self):
+        """(message, code) of every key message recorded so far."""
+        with open(self.log) as f:
+            lines = f.read().splitlines()[1:]
+        return [(fields[0], int(fields[1], 16)) for fields in (line.split() for line in lines)]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
+
+
+def ctrl_z_presses(messages):
+    """Splits recorded key messages into Ctrl+Z presses; raises when anything else is in them."""
+    press = [("WM_KEYDOWN", VK_CONTROL), ("WM_KEYDOWN", VK_Z), ("WM_CHAR", CTRL_Z_CHAR), ("WM_KEYUP", VK_Z),
+             ("WM_KEYUP", VK_CONTROL)]
+    count = len(messages) // len(press)
+    if messages != press * count:
+        raise AssertionError(f"not a run of whole Ctrl+Z presses (Ctrl down, Z down, char 0x1A, Z up, Ctrl up): "
+                             f"{messages}")
+    return count
+
+
+class ZedtapTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix="zedtap-e2e-")
+        cls.target = Recorder(TARGET_TITLE, 60, 700, cls.folder.name)
+        try:
+            cls.decoy = Recorder(DECOY_TITLE, 480, 700, cls.folder.name)
+        except Exception:
+            cls.target.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.target.stop()
+        cls.decoy.stop()
+        cls.folder.cleanup()
+
+    def setUp(self):
+        # The list is a snapshot taken at start, so every test starts Zedtap after the recorders.
+        self.target_before = len(self.target.messages())
+        self.zedtap = subprocess.Popen([WINE, PATHS.zedtap], env=wine_env(), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        self.addCleanup(self._stop_zedtap)
+        self.xid = find_x_window("^" + re.escape(TITLE) + "$", 30)
+        self.assertIsNotNone(self.xid, "Zedtap's window did not appear")
+        self.activate()
+        self.first = wait_for(probe, 20)
+        self.assertIsNotNone(self.first, "the probe could not read Zedtap's window")
+
+    def _stop_zedtap(self):
+        if self.zedtap.poll() is None:
+            try:
+                self.close_window()
+                self.zedtap.wait(10)
+            except Exception:
+                pass
+        if self.zedtap.poll() is None:
+            self.zedtap.kill()
+            self.zedtap.wait(10)
+
+    def activate(self):
+        xdotool("windowactivate", "--sync", self.xid)
+
+    def close_window(self):
+        self.activate()
+        key("alt+F4")
+
+    def read(self, condition=lambda s: True, timeout=10, what="Zedtap's window to change"):
+        """The first probe reading that meets condition, within the timeout."""
+        last = [None]
+
+        def attempt():
+            snapshot = probe()
+            last[0] = snapshot or last[0]
+            return snapshot if snapshot and condition(snapshot) else None
+
+        snapshot = wait_for(attempt, timeout)
+        if snapshot is None:
+            self.fail(f"timed out waiting for {what}; last reading: {last[0] and last[0].describe()}")
+        return snapshot
+
+    def target_row(self, snapshot):
+        rows = [r for r in snapshot.rows_titled(TARGET_TITLE) if r["texts"][3] == str(self.target.pid)]
+        self.assertEqual(len(rows), 1, f"one row for the target: {snapshot.rows}")
+        return rows[0]
+
+    def select_target(self):
+        row = self.target_row(self.first)
+        click(*centre(row["rect"]))
+        return self.read(lambda s: s.selected_rows() == [row["index"]] and s.button["enabled"],
+                         what="the target's row to be selected and the button enabled")
+
+    def type_loops(self, text):
+        click(*centre(self.first.spin_edit["rect"]))
+        self.read(lambda s: s.window["focus"] == s.spin_edit["hwnd"], what="the spin box to take the focus")
+        # Two characters at most fit, so two backspaces from the end empty it.
+        key("End", "BackSpace", "BackSpace")
+        xdotool("type", "--delay", 20, "--", text)
+        self.read(lambda s: s.spin_edit["text"] == text, what=f"the spin box to show {text!r}")
+
+    def send_and_count(self, expected):
+        """Clicks the button and returns the Ctrl+Z presses the target got from that click."""
+        click(*centre(self.first.button["rect"]))
+        new = lambda: self.target.messages()[self.target_before:]
+        wait_for(lambda: new().count(("WM_KEYUP", VK_CONTROL)) >= expected, 15)
+        # The send loop runs on Zedtap's thread: once the window answers again the loop is over;
+        # then the recorder has every key in its queue and the log stops growing.
+        after = self.read(lambda s: s.window["foreground"] == s.window["hwnd"], timeout=15,
+                          what="the foreground to come back to Zedtap")
+        wait_for(lambda: self._quiet(new), 5)
+        return ctrl_z_presses(new()), after
+
+    def _quiet(self, new, settle=0.3):
+        size = len(new())
+        time.sleep(settle)
+        return len(new()) == size
+
+    def test_window_opens_filled_sorted_and_idle(self):
+        s = self.first
+        self.assertTrue(s.window["visible"])
+        self.assertEqual([c["text"] for c in s.columns], ["Executable", "Title", "Handle", "PID"])
+        self.assertGreaterEqual(len(s.rows), 3, "the recorders and Zedtap itself have rows")
+        self.assertTrue(s.order["ok"], f"rows out of lstrcmpW order at {s.order['bad']}: "
+                                       f"{[r['texts'][0] for r in s.rows]}")
+        self.assertEqual(s.selected_rows(), [])
+        self.assertEqual(s.order["selected"], -1)
+        self.assertEqual(s.button["text"], BUTTON_CAPTION)
+        self.assertFalse(s.button["enabled"])
+        self.assertEqual(s.spin_edit["text"], "1")
+        for recorder in (self.target, self.decoy):
+            rows = [r for r in s.rows_titled(recorder.title) if r["texts"][3] == str(recorder.pid)]
+            self.assertEqual(len(rows), 1, recorder.title)
+            self.assertEqual(rows[0]["texts"][0], windows_path(PATHS.recorder))
+            self.assertEqual(rows[0]["texts"][2], str(recorder.handle))
+        # Its own window exists, hidden, while the survey runs, so it has a row of its own.
+        own = [r for r in s.rows_titled(TITLE) if r["texts"][2] == s.window["hwnd"]]
+        self.assertEqual(len(own), 1, f"Zedtap's own row: {s.rows}")
+        self.assertEqual(own[0]["texts"][0], windows_path(PATHS.zedtap))
+        self.assertEqual(own[0]["texts"][3], str(s.window["pid"]))
+
+    def test_clicking_a_row_enables_the_button_and_blank_list_disables_it(self):
+        s = self.select_target()
+        self.assertEqual(s.button["text"], BUTTON_CAPTION)
+        self.assertEqual(s.window["focus"], s.list_view["hwnd"])
+        # A click in the list below the last row clears the selection.
+        left, _, right, bottom = s.list_view["rect"]
+        below = s.rows[-1]["rect"][3] + 20
+        self.assertLess(below, bottom - 20, "no blank room below the rows")
+        click((left + right) // 2, below)
+        s = self.read(lambda r: r.selected_rows() == [], what="the selection to clear")
+        self.assertFalse(s.button["enabled"])
+
+    def test_tab_moves_the_focus_nowhere(self):
+        # Keys reach the focus in order, so a key after Tab that still lands shows where the focus
+        # stayed: an arrow key still moving the list's selection, a digit still typed into the box.
+        s = self.select_target()
+        row = self.target_row(s)["index"]
+        near = row + 1 if row + 1 < len(s.rows) else row - 1
+        key("Tab", "shift+Tab", "Down" if near > row else "Up")
+        after = self.read(lambda r: r.selected_rows() == [near], what="the arrow key to move the selection")
+        self.assertEqual(after.window["focus"], after.list_view["hwnd"])
+        self.assertTrue(after.button["enabled"], "moving the selection with the keys disabled the button")
+
+        click(*centre(s.spin_edit["rect"]))
+        self.read(lambda r: r.window["focus"] == r.spin_edit["hwnd"], what="the spin box to take the focus")
+        key("End", "Tab", "shift+Tab")
+        xdotool("type", "2")
+        after = self.read(lambda r: r.spin_edit["text"] == "12", what="the digit to reach the spin box")
+        self.assertEqual(after.window["focus"], after.spin_edit["hwnd"])
+
+    def test_typed_count_delivers_exactly_that_many_ctrl_z_to_the_target_only(self):
+        self.select_target()
+        self.type_loops("3")
+        presses, after = self.send_and_count(3)
+        self.assertEqual(presses, 3)
+        self.assertEqual(self.decoy.messages(), [], "the decoy received keys")
+        self.assertEqual(after.spin_edit["text"], "3")
+        self.assertEqual(after.selected_rows(), [self.target_row(after)["index"]])
+
+    def test_minus_five_is_clamped_to_one_when_the_button_takes_the_focus(self):
+        self.select_target()
+        self.type_loops("-5")
+        presses, after = self.send_and_count(1)
+        self.assertEqual(presses, 1)
+        self.assertEqual(after.spin_edit["text"], "1")
+        self.assertEqual(self.decoy.messages(), [], "the decoy received keys")
+
+    def test_closing_the_window_exits_with_code_0(self):
+        self.close_window()
+        self.assertEqual(self.zedtap.wait(15), 0)
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--zedtap", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--recorder", required=True)
+    known, rest = parser.parse_known_args()
+    PATHS.__dict__.update(vars(known))
+    for var in ("DISPLAY", "WINEPREFIX"):
+        if not os.environ.get(var):
+            sys.exit(f"{var} is not set: run through scripts/test, which starts the display and the prefix")
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
