@@ -1,5 +1,6 @@
 #include "ComCtrls.h"
 #include <algorithm>
+#include <array>
 
 namespace vcl {
 
@@ -60,6 +61,7 @@ void TListItem::Delete() {
     list->EnsureSorted();
     int at = index_;
     SendMessageW(list->Handle(), LVM_DELETEITEM, at, 0);
+    if (list->selectedRow_ == this) list->selectedRow_ = nullptr;
     auto& rows = list->rows_;
     rows.erase(rows.begin() + at);  // frees this
     for (size_t i = at; i < rows.size(); ++i) rows[i]->index_ = int(i);
@@ -88,6 +90,7 @@ TListItem* TListItems::Add() {
 void TListItems::Clear() {
     SendMessageW(owner_->Handle(), LVM_DELETEALLITEMS, 0, 0);
     owner_->rows_.clear();
+    owner_->selectedRow_ = nullptr;
     owner_->sortPending_ = false;
 }
 
@@ -100,18 +103,43 @@ TListItem* TListItems::Item(int index) const {
 
 // ---- TListView ----
 
-TListView::TListView(TComponent* owner, TWinControl* parent, DWORD extraStyle)
+namespace {
+// Posted to the list itself: the header has let go of a divider and set its last width.
+constexpr UINT kReapplyColumnWidths = WM_APP + 0x51;
+} // namespace
+
+TListView::TListView(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent), Items(&itemsView_), itemsView_(this) {
     // The image list belongs to the form, not to the list.
     CreateSystemControl(WC_LISTVIEWW, L"",
-                        WS_VISIBLE | WS_CLIPSIBLINGS | LVS_REPORT | LVS_SHAREIMAGELISTS | extraStyle, 0);
+                        WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                        WS_EX_CLIENTEDGE);
+    SetExplorerTheme(Handle());
+    imageLink_.OnChange = [this] { AttachImages(); };
 }
 
-TListView::~TListView() {
-    if (smallImages_) smallImages_->OnChange = nullptr;
+TListView::~TListView() { imageLink_.OnChange = nullptr; }
+
+void TListView::HandleDestroyed() {
+    selectedRow_ = nullptr;
+    rows_.clear();
 }
 
-void TListView::HandleDestroyed() { rows_.clear(); }
+bool TListView::HasExStyle(DWORD bit) const {
+    return (DWORD(SendMessageW(Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)) & bit) != 0;
+}
+
+void TListView::SetExStyle(DWORD bit, bool on) {
+    SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, bit, on ? bit : 0);
+}
+
+bool TListView::HideSelection() const { return !(GetWindowLongW(Handle(), GWL_STYLE) & LVS_SHOWSELALWAYS); }
+
+void TListView::SetHideSelection(bool on) {
+    LONG style = GetWindowLongW(Handle(), GWL_STYLE);
+    SetWindowLongW(Handle(), GWL_STYLE, on ? style & ~LVS_SHOWSELALWAYS : style | LVS_SHOWSELALWAYS);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
 
 void TListView::SetSortType(TSortType sortType) {
     sortType_ = sortType;
@@ -119,15 +147,14 @@ void TListView::SetSortType(TSortType sortType) {
 }
 
 void TListView::SetSmallImages(TImageList* images) {
-    if (smallImages_) smallImages_->OnChange = nullptr;
-    smallImages_ = images;
-    if (smallImages_) smallImages_->OnChange = [this] { AttachImages(); };
+    if (TImageList* old = imageLink_.Sender()) old->UnRegisterChanges(&imageLink_);
+    if (images) images->RegisterChanges(&imageLink_);
     AttachImages();
 }
 
 void TListView::AttachImages() {
     HIMAGELIST handle = nullptr;
-    if (smallImages_) handle = smallImages_->HandleAllocated() ? smallImages_->Handle() : nullptr;
+    if (TImageList* images = imageLink_.Sender()) handle = images->HandleAllocated() ? images->Handle() : nullptr;
     SendMessageW(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(handle));
 }
 
@@ -138,10 +165,13 @@ void TListView::AddColumn(const std::wstring& caption, int width) {
     column.cx = width;
     if (SendMessageW(Handle(), LVM_INSERTCOLUMNW, ColumnCount(), reinterpret_cast<LPARAM>(&column)) < 0)
         throw EOutOfResources(L"Unable to add a list column");
+    ApplyColumnWidths();
 }
 
+HWND TListView::HeaderHandle() const { return reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0)); }
+
 int TListView::ColumnCount() const {
-    HWND header = reinterpret_cast<HWND>(SendMessageW(Handle(), LVM_GETHEADER, 0, 0));
+    HWND header = HeaderHandle();
     return header ? int(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
@@ -151,6 +181,83 @@ int TListView::ColumnWidth(int index) const {
 
 void TListView::SetColumnWidth(int index, int width) {
     SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, index, MAKELPARAM(width, 0));
+}
+
+void TListView::SetAutoSizeColumns(bool on) {
+    autoSizeColumns_ = on;
+    ApplyColumnWidths();
+}
+
+bool TListView::Tracking() const {
+    // A drag that ended without telling us (the capture taken away) counts as ended.
+    return tracking_ && GetCapture() == HeaderHandle();
+}
+
+void TListView::ApplyColumnWidths() {
+    // While a divider is dragged the column follows the mouse, even where that brings or takes
+    // away a scroll bar; it snaps back on release.
+    if (!autoSizeColumns_ || applyingWidths_ || !Handle() || Tracking()) return;
+    // Setting a width makes the header report a change, which comes back here. New widths can
+    // take away or bring a scroll bar and so change the client width once more: follow it.
+    applyingWidths_ = true;
+    try {
+        int clientWidth = int(ClientRect().right);
+        for (int round = 0; round < 3; ++round) {
+            const std::array<int, 4> widths = layout::ColumnWidths(clientWidth);
+            const int count = std::min(ColumnCount(), int(widths.size()));
+            for (int i = 0; i < count; ++i)
+                if (ColumnWidth(i) != widths[size_t(i)]) SetColumnWidth(i, widths[size_t(i)]);
+            const int now = int(ClientRect().right);
+            if (now == clientWidth) break;
+            clientWidth = now;
+        }
+    } catch (...) {
+        applyingWidths_ = false;
+        throw;
+    }
+    applyingWidths_ = false;
+}
+
+void TListView::HeaderChanged(UINT code) {
+    switch (code) {
+    case HDN_BEGINTRACKW:
+    case HDN_BEGINTRACKA:
+        tracking_ = true;
+        break;
+    case HDN_ENDTRACKW:
+    case HDN_ENDTRACKA:
+    case HDN_DIVIDERDBLCLICKW:
+    case HDN_DIVIDERDBLCLICKA:
+        // The header sets the width it settled on after telling us, so the snap comes after it.
+        tracking_ = false;
+        PostMessageW(Handle(), kReapplyColumnWidths, 0, 0);
+        break;
+    case HDN_ITEMCHANGEDW:
+    case HDN_ITEMCHANGEDA:
+        ApplyColumnWidths();
+        break;
+    }
+}
+
+LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE: {
+        LRESULT result = DefaultHandler(message, wParam, lParam);
+        ApplyColumnWidths();
+        return result;
+    }
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->hwndFrom != HeaderHandle()) break;
+        LRESULT result = DefaultHandler(message, wParam, lParam);
+        HeaderChanged(header->code);
+        return result;
+    }
+    case kReapplyColumnWidths:
+        ApplyColumnWidths();
+        return 0;
+    }
+    return TWinControl::WndProc(message, wParam, lParam);
 }
 
 void TListView::SetVisible(bool visible) {
@@ -190,16 +297,37 @@ TListItem* TListView::Selected() const {
     return index < int(rows_.size()) ? rows_[index].get() : nullptr;
 }
 
+void TListView::ClearSelection() {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = 0;
+    SendMessageW(Handle(), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&item));
+}
+
+void TListView::SelectionChanged(const NMLISTVIEW& change) {
+    if (!(change.uChanged & LVIF_STATE) || !((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) return;
+    const bool selected = (change.uNewState & LVIS_SELECTED) != 0;
+    TListItem* row;
+    if (change.iItem < 0) {
+        // One notice for all rows at once. With one row selected at most, a deselection is that
+        // row's, and every row becoming selected cannot happen.
+        if (selected || !selectedRow_) return;
+        row = selectedRow_;
+    } else {
+        row = reinterpret_cast<TListItem*>(change.lParam);
+        if (!row) return;
+    }
+    if (selected)
+        selectedRow_ = row;
+    else if (selectedRow_ == row)
+        selectedRow_ = nullptr;
+    if (OnSelectItem) OnSelectItem(this, row, selected);
+}
+
 bool TListView::Notify(NMHDR* header, LRESULT& result) {
     if (header->code != LVN_ITEMCHANGED) return false;
-    auto* change = reinterpret_cast<NMLISTVIEW*>(header);
     result = 0;
-    if (!(change->uChanged & LVIF_STATE) || !((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
-        return true;
-    if (!OnSelectItem) return true;
-    TListItem* row = reinterpret_cast<TListItem*>(change->lParam);
-    if (change->iItem >= 0 && !row) row = Items->Item(change->iItem);
-    OnSelectItem(this, row, (change->uNewState & LVIS_SELECTED) != 0);
+    SelectionChanged(*reinterpret_cast<NMLISTVIEW*>(header));
     return true;
 }
 

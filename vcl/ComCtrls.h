@@ -74,44 +74,84 @@ enum class TSortType { stNone, stData, stText, stBoth };
 
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
 
+// A report view with column headers, one selected row at most, row captions that are never
+// edited in place and the Explorer theme where visual styles are active. The options follow the
+// VCL's defaults until set: all off except HideSelection (the selection shows only while the
+// list has the focus) and TabStop.
 class TListView : public TWinControl {
 public:
-    TListView(TComponent* owner, TWinControl* parent, DWORD extraStyle = 0);
+    TListView(TComponent* owner, TWinControl* parent);
     ~TListView() override;
 
     TListItems* const Items;
     TSortType SortType() const { return sortType_; }
     void SetSortType(TSortType sortType);
-    TImageList* SmallImages() const { return smallImages_; }
+    TImageList* SmallImages() const { return imageLink_.Sender(); }
     void SetSmallImages(TImageList* images);
+
+    bool RowSelect() const { return HasExStyle(LVS_EX_FULLROWSELECT); }
+    void SetRowSelect(bool on) { SetExStyle(LVS_EX_FULLROWSELECT, on); }
+    bool GridLines() const { return HasExStyle(LVS_EX_GRIDLINES); }
+    void SetGridLines(bool on) { SetExStyle(LVS_EX_GRIDLINES, on); }
+    bool FlatScrollBars() const { return HasExStyle(LVS_EX_FLATSB); }
+    void SetFlatScrollBars(bool on) { SetExStyle(LVS_EX_FLATSB, on); }
+    bool DoubleBuffered() const { return HasExStyle(LVS_EX_DOUBLEBUFFER); }
+    void SetDoubleBuffered(bool on) { SetExStyle(LVS_EX_DOUBLEBUFFER, on); }
+    // The list's own tips for rows it cannot show whole; the program adds no text of its own.
+    bool ShowHint() const { return HasExStyle(LVS_EX_INFOTIP); }
+    void SetShowHint(bool on) { SetExStyle(LVS_EX_INFOTIP, on); }
+    bool HideSelection() const;
+    void SetHideSelection(bool on);
+
     void AddColumn(const std::wstring& caption, int width);
     int ColumnCount() const;
     int ColumnWidth(int index) const;
     void SetColumnWidth(int index, int width);
+    // Auto-sized columns take their widths from layout::ColumnWidths of the list's client width,
+    // afresh on every size change (a vertical scroll bar coming or going included); a divider
+    // dragged to another width snaps back when it is let go.
+    bool AutoSizeColumns() const { return autoSizeColumns_; }
+    void SetAutoSizeColumns(bool on);
+    HWND HeaderHandle() const;
+
     // Hidden, the list only marks itself unsorted; it sorts once when shown or read by position.
     void SetVisible(bool visible) override;
     TListItem* Selected() const;
+    void ClearSelection();
 
+    // Raised once for each row whose selection changes: a move arrives as the old row's
+    // deselection, then the new row's selection.
     TLVSelectItemEvent OnSelectItem;
 
 protected:
     bool Notify(NMHDR* header, LRESULT& result) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void HandleDestroyed() override;
 
 private:
     friend class TListItems;
     friend class TListItem;
+    bool HasExStyle(DWORD bit) const;
+    void SetExStyle(DWORD bit, bool on);
     void CaptionChanged();
     void EnsureSorted() const;
     void SortNow() const;
     void AttachImages();
+    void ApplyColumnWidths();
+    bool Tracking() const;
+    void HeaderChanged(UINT code);
+    void SelectionChanged(const NMLISTVIEW& change);
     static int CALLBACK ComparePositions(LPARAM a, LPARAM b, LPARAM);
 
     TListItems itemsView_;
     mutable std::vector<std::unique_ptr<TListItem>> rows_;  // in control order once sorted
     mutable bool sortPending_ = false;
     TSortType sortType_ = TSortType::stNone;
-    TImageList* smallImages_ = nullptr;
+    TChangeLink imageLink_;
+    TListItem* selectedRow_ = nullptr;  // as the selection notices told it
+    bool autoSizeColumns_ = false;
+    bool applyingWidths_ = false;
+    bool tracking_ = false;  // a divider is being dragged
 };
 
 } // namespace vcl

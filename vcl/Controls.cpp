@@ -27,14 +27,77 @@ void TComponent::DestroyComponents() {
     }
 }
 
-TWinControl::TWinControl(TComponent* owner, TWinControl* parent) : TComponent(owner), parent_(parent) {}
+// ---- run-time lookups of newer system calls ----
+
+namespace {
+
+template <class F>
+F SystemProc(const wchar_t* module, const char* name) {
+    HMODULE dll = GetModuleHandleW(module);
+    if (!dll) {
+        // Loaded from the system folder only, never from beside the program.
+        wchar_t path[MAX_PATH];
+        UINT n = GetSystemDirectoryW(path, MAX_PATH);
+        if (n == 0 || n + 1 + lstrlenW(module) >= MAX_PATH) return nullptr;
+        path[n] = L'\\';
+        lstrcpyW(path + n + 1, module);
+        dll = LoadLibraryW(path);
+    }
+    return dll ? reinterpret_cast<F>(GetProcAddress(dll, name)) : nullptr;
+}
+
+} // namespace
+
+int WindowDpi(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpiForWindow = SystemProc<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow");
+    if (getDpiForWindow && window)
+        if (UINT dpi = getDpiForWindow(window)) return int(dpi);
+    // Windows 8.1 to 10 1511; shcore is loaded only where user32 cannot answer.
+    static const auto getDpiForMonitor =
+        getDpiForWindow ? nullptr : SystemProc<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
+    if (getDpiForMonitor) {
+        UINT x = 0, y = 0;
+        HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+        if (monitor && SUCCEEDED(getDpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && y) return int(y);
+    }
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : layout::DesignDpi;
+}
+
+void SetExplorerTheme(HWND window) {
+    using IsThemedFn = BOOL(WINAPI*)();
+    using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    static const auto isAppThemed = SystemProc<IsThemedFn>(L"uxtheme.dll", "IsAppThemed");
+    static const auto isThemeActive = SystemProc<IsThemedFn>(L"uxtheme.dll", "IsThemeActive");
+    static const auto setWindowTheme = SystemProc<SetWindowThemeFn>(L"uxtheme.dll", "SetWindowTheme");
+    if (isAppThemed && isThemeActive && setWindowTheme && isAppThemed() && isThemeActive())
+        setWindowTheme(window, L"Explorer", nullptr);
+}
+
+// ---- TWinControl ----
+
+TWinControl::TWinControl(TComponent* owner, TWinControl* parent) : TComponent(owner), parent_(parent) {
+    if (parent_) parent_->controls_.push_back(this);
+}
 
 TWinControl::~TWinControl() {
-    if (handle_) {
-        HWND window = handle_;
-        Detach();
-        DestroyWindow(window);
+    DestroyHandle();
+    for (TWinControl* child : controls_) child->parent_ = nullptr;
+    if (parent_) {
+        auto& siblings = parent_->controls_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
+}
+
+void TWinControl::DestroyHandle() {
+    if (!handle_) return;
+    HWND window = handle_;
+    Detach();
+    DestroyWindow(window);
 }
 
 TWinControl* TWinControl::FromHandle(HWND window) {
@@ -59,8 +122,8 @@ void TWinControl::RegisterOwnClass(const wchar_t* name, UINT style, HBRUSH backg
 }
 
 void TWinControl::CreateOwnWindow(const wchar_t* className, const wchar_t* text, DWORD style,
-                                  DWORD exStyle, int x, int y, int width, int height) {
-    HWND parentWindow = parent_ ? parent_->Handle() : nullptr;
+                                  DWORD exStyle, int x, int y, int width, int height, HWND ownerWindow) {
+    HWND parentWindow = parent_ ? parent_->Handle() : ownerWindow;
     HWND window = CreateWindowExW(exStyle, className, text, style, x, y, width, height, parentWindow,
                                   nullptr, GetModuleHandleW(nullptr), this);
     if (!window) throw EOSError(L"CreateWindowEx", GetLastError());
@@ -79,7 +142,7 @@ void TWinControl::CreateSystemControl(const wchar_t* className, const wchar_t* t
         throw EOSError(L"SetWindowSubclass", GetLastError());
     }
     subclassed_ = true;
-    SendMessageW(window, WM_SETFONT, SendMessageW(parentWindow, WM_GETFONT, 0, 0), FALSE);
+    if (HFONT font = Font()) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 void TWinControl::Attach(HWND window) {
@@ -89,10 +152,12 @@ void TWinControl::Attach(HWND window) {
 
 void TWinControl::Detach() {
     if (!handle_) return;
-    if (subclassed_) RemoveWindowSubclass(handle_, ControlSubclassProc, 0);
+    if (subclassed_)
+        RemoveWindowSubclass(handle_, ControlSubclassProc, 0);
+    else
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     subclassed_ = false;
     RemovePropW(handle_, kObjectProp);
-    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     handle_ = nullptr;
 }
 
@@ -112,19 +177,33 @@ LRESULT CALLBACK TWinControl::ControlSubclassProc(HWND, UINT message, WPARAM wPa
     return reinterpret_cast<TWinControl*>(data)->Dispatch(message, wParam, lParam);
 }
 
+// What a parent is told about a child goes to the child's object, as the child's own event.
+bool TWinControl::Reflect(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_COMMAND:
+        if (auto* child = FromHandle(reinterpret_cast<HWND>(lParam)); child && child != this)
+            return child->CommandNotify(HIWORD(wParam), result);
+        break;
+    case WM_NOTIFY:
+        if (auto* child = FromHandle(reinterpret_cast<NMHDR*>(lParam)->hwndFrom); child && child != this)
+            return child->Notify(reinterpret_cast<NMHDR*>(lParam), result);
+        break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+        if (auto* child = FromHandle(reinterpret_cast<HWND>(lParam)); child && child != this)
+            return child->CtlColor(reinterpret_cast<HDC>(wParam), result);
+        break;
+    }
+    return false;
+}
+
 LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = handle_;
     LRESULT result = 0;
     try {
-        if (message == WM_COMMAND && lParam) {
-            if (auto* child = FromHandle(reinterpret_cast<HWND>(lParam)))
-                if (child != this && child->CommandNotify(HIWORD(wParam), result)) return result;
-        } else if (message == WM_NOTIFY) {
-            auto* header = reinterpret_cast<NMHDR*>(lParam);
-            if (auto* child = FromHandle(header->hwndFrom))
-                if (child != this && child->Notify(header, result)) return result;
-        }
-        result = WndProc(message, wParam, lParam);
+        if (!(lParam && Reflect(message, wParam, lParam, result))) result = WndProc(message, wParam, lParam);
+        if (message == WM_SIZE && wParam != SIZE_MINIMIZED && handle_ == window && !controls_.empty()) Realign();
     } catch (...) {
         HandleWindowProcException(std::current_exception());
         result = 0;
@@ -137,6 +216,7 @@ LRESULT TWinControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETFONT && !subclassed_) return reinterpret_cast<LRESULT>(Font());
     return DefaultHandler(message, wParam, lParam);
 }
 
@@ -147,6 +227,7 @@ LRESULT TWinControl::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) 
 
 bool TWinControl::CommandNotify(WORD, LRESULT&) { return false; }
 bool TWinControl::Notify(NMHDR*, LRESULT&) { return false; }
+bool TWinControl::CtlColor(HDC, LRESULT&) { return false; }
 
 bool TWinControl::Visible() const { return handle_ && (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE); }
 
@@ -158,6 +239,20 @@ bool TWinControl::Enabled() const { return handle_ && IsWindowEnabled(handle_); 
 
 void TWinControl::SetEnabled(bool enabled) {
     if (handle_) EnableWindow(handle_, enabled);
+}
+
+bool TWinControl::TabStop() const { return handle_ && (GetWindowLongW(handle_, GWL_STYLE) & WS_TABSTOP); }
+
+void TWinControl::SetTabStop(bool tabStop) {
+    if (!handle_) return;
+    LONG style = GetWindowLongW(handle_, GWL_STYLE);
+    SetWindowLongW(handle_, GWL_STYLE, tabStop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+}
+
+bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
+
+void TWinControl::SetFocus() {
+    if (handle_) ::SetFocus(handle_);
 }
 
 std::wstring TWinControl::Text() const {
@@ -177,7 +272,8 @@ RECT TWinControl::BoundsRect() const {
     RECT r{};
     if (!handle_) return r;
     GetWindowRect(handle_, &r);
-    if (HWND parent = GetParent(handle_)) MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+    if (HWND parent = GetParent(handle_); parent && (GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD))
+        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
 
@@ -189,6 +285,82 @@ RECT TWinControl::ClientRect() const {
     RECT r{};
     if (handle_) GetClientRect(handle_, &r);
     return r;
+}
+
+void TWinControl::RequestRealign() {
+    if (parent_) parent_->Realign();
+}
+
+void TWinControl::SetAlign(TAlign align) {
+    align_ = align;
+    RequestRealign();
+}
+
+void TWinControl::SetAlignWithMargins(bool value) {
+    alignWithMargins_ = value;
+    RequestRealign();
+}
+
+void TWinControl::SetMargins(const TMargins& margins) {
+    margins_ = margins;
+    RequestRealign();
+}
+
+void TWinControl::SetDesignWidth(int width) {
+    designWidth_ = width;
+    RequestRealign();
+}
+
+void TWinControl::SetDesignHeight(int height) {
+    designHeight_ = height;
+    RequestRealign();
+}
+
+int TWinControl::PixelsPerInch() const { return parent_ ? parent_->PixelsPerInch() : layout::DesignDpi; }
+
+HFONT TWinControl::Font() const { return parent_ ? parent_->Font() : nullptr; }
+
+int TWinControl::ScaleValue(int designValue) const {
+    return layout::Scale(designValue, PixelsPerInch(), layout::DesignDpi);
+}
+
+layout::TRect TWinControl::AlignArea() const {
+    RECT r = ClientRect();
+    return layout::TRect{0, 0, r.right, r.bottom};
+}
+
+void TWinControl::Realign() {
+    if (!handle_ || controls_.empty()) return;
+    std::vector<layout::TAlignedChild> children;
+    children.reserve(controls_.size());
+    for (const TWinControl* c : controls_) {
+        layout::TAlignedChild child;
+        child.Align = c->align_;
+        child.AlignWithMargins = c->alignWithMargins_;
+        child.Margins = TMargins{ScaleValue(c->margins_.Left), ScaleValue(c->margins_.Top),
+                                 ScaleValue(c->margins_.Right), ScaleValue(c->margins_.Bottom)};
+        if (c->align_ == alNone) {
+            RECT r = c->BoundsRect();
+            child.Bounds = layout::TRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        } else {
+            child.Bounds = layout::TRect{0, 0, ScaleValue(c->designWidth_), ScaleValue(c->designHeight_)};
+        }
+        children.push_back(child);
+    }
+    const std::vector<layout::TRect> places = layout::AlignChildren(AlignArea(), children);
+    for (size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i]->align_ != alNone)
+            controls_[i]->SetBounds(places[i].Left, places[i].Top, places[i].Width, places[i].Height);
+}
+
+void TWinControl::RealignTree() {
+    Realign();
+    for (TWinControl* child : controls_) child->RealignTree();
+}
+
+void TWinControl::ApplyFontTree(HFONT font) {
+    if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    for (TWinControl* child : controls_) child->ApplyFontTree(font);
 }
 
 } // namespace vcl

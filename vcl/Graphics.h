@@ -22,4 +22,8 @@ private:
     HICON handle_ = nullptr;
 };
 
+// An icon of cx by cy pixels made from the best-fitting image of an icon file held in memory
+// (directory, entries, images, as a .ico file is laid out); null when the file is damaged.
+HICON CreateIconFromFileImage(const BYTE* file, size_t size, int cx, int cy);
+
 } // namespace vcl

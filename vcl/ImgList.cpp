@@ -1,19 +1,50 @@
 #include "ImgList.h"
+#include <algorithm>
 
 namespace vcl {
+
+TChangeLink::~TChangeLink() {
+    if (sender_) sender_->UnRegisterChanges(this);
+}
 
 TImageList::TImageList(TComponent* owner) : TComponent(owner) {}
 
 TImageList::~TImageList() {
-    OnChange = nullptr;
     DropHandle();
+    // Whoever still shows these images lets go of them now.
+    std::vector<TChangeLink*> links;
+    links.swap(links_);
+    for (TChangeLink* link : links) {
+        link->sender_ = nullptr;
+        if (link->OnChange) link->OnChange();
+    }
+}
+
+void TImageList::RegisterChanges(TChangeLink* link) {
+    if (!link || link->sender_ == this) return;
+    if (link->sender_) link->sender_->UnRegisterChanges(link);
+    link->sender_ = this;
+    links_.push_back(link);
+}
+
+void TImageList::UnRegisterChanges(TChangeLink* link) {
+    if (!link || link->sender_ != this) return;
+    link->sender_ = nullptr;
+    links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+}
+
+void TImageList::Changed() {
+    // A copy: a user may untie itself while it is told.
+    std::vector<TChangeLink*> links = links_;
+    for (TChangeLink* link : links)
+        if (link->sender_ == this && link->OnChange) link->OnChange();
 }
 
 void TImageList::DropHandle() {
     if (!handle_) return;
     ImageList_Destroy(handle_);
     handle_ = nullptr;
-    if (OnChange) OnChange();
+    Changed();
 }
 
 void TImageList::SetWidth(int width) {
@@ -43,7 +74,7 @@ HIMAGELIST TImageList::Handle() {
     if (width_ <= 0 || height_ <= 0) throw EOutOfResources(L"Invalid image list size");
     handle_ = ImageList_Create(width_, height_, flags, AllocBy, AllocBy);
     if (!handle_) throw EOutOfResources(L"Unable to create the image list");
-    if (OnChange) OnChange();
+    Changed();
     return handle_;
 }
 

@@ -25,6 +25,23 @@ std::string WideToUtf8(const std::wstring& text) {
     return narrow;
 }
 
+bool TryStrToInt(const std::wstring& text, int& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    if (i == text.size()) return false;
+    long long magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        magnitude = magnitude * 10 + (text[i] - L'0');
+        if (magnitude > 2147483648LL) return false;
+    }
+    const long long result = negative ? -magnitude : magnitude;
+    if (result > 2147483647LL) return false;
+    value = int(result);
+    return true;
+}
+
 Exception::Exception(std::wstring message) : message_(std::move(message)), utf8_(WideToUtf8(message_)) {}
 
 static std::wstring SystemErrorText(DWORD error) {

@@ -40,6 +40,8 @@ public:
 };
 
 std::wstring Utf8ToWide(const char* text);
+// A whole decimal integer with an optional sign that fits an int; anything else is false.
+bool TryStrToInt(const std::wstring& text, int& value);
 std::string WideToUtf8(const std::wstring& text);
 
 // The message that the error report shows for whatever is being handled right now.
