@@ -208,10 +208,14 @@ void TApplication::Initialize() {
     wc.lpszClassName = L"TApplication";
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw EOSError(L"RegisterClassEx", GetLastError());
-    // Hidden, untitled and a tool window: no taskbar button and no row in any window list.
+    // Untitled, sizeless and a tool window: no taskbar button and no row in any window list.
     handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TApplication", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                               nullptr, wc.hInstance, nullptr);
     if (!handle_) throw EOSError(L"CreateWindowEx", GetLastError());
+    // Shown, at no size: the sender's hand-back shows ActiveFormHandle, which is this window
+    // once another program has the foreground, and goes on only when that window was visible.
+    // Hidden, the first hand-back of a click would stop there and leave the target in front.
+    ShowWindow(handle_, SW_SHOWNOACTIVATE);
     icon_ = LoadIconW(wc.hInstance, L"MAINICON");
     if (icon_) {
         SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));

@@ -149,9 +149,14 @@ TEST_F(Startup, MainFormOnTaskBarDecidesTheMainWindowsOwner) {
         delete form;
         EXPECT_EQ(Application->MainForm(), nullptr);
     }
-    // The application window itself: hidden, untitled, no taskbar button.
+    // The application window itself: untitled, no taskbar button, no size, and already shown, so
+    // that a hand-back which lands on it (no active window in this thread) goes on to
+    // SetForegroundWindow from the first delivery on.
     HWND app = Application->Handle();
-    EXPECT_FALSE(IsWindowVisible(app));
+    EXPECT_TRUE(IsWindowVisible(app));
+    RECT r{};
+    GetWindowRect(app, &r);
+    EXPECT_TRUE(IsRectEmpty(&r));
     EXPECT_EQ(GetWindowTextLengthW(app), 0);
     EXPECT_TRUE(GetWindowLongW(app, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
 }
