@@ -11,7 +11,7 @@
 //   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
 #include "Sender.h"
 #include "BuildWidth.h"
-#include "ScriptedDesktop.h"
+#include "ScriptedForm.h"
 #include "Survey.h"
 #include "uMain.h"
 #include <gtest/gtest.h>
@@ -37,19 +37,8 @@ std::ostream& operator<<(std::ostream& out, const Expected& call) {
     return out << ")";
 }
 
-class ScriptedSender : public ::testing::Test {
+class ScriptedSender : public ScriptedFormTest {
 protected:
-    void SetUp() override {
-        scripted::Reset();
-        Application->Initialize();
-        Form1 = new TForm1(nullptr);
-    }
-    void TearDown() override {
-        delete Form1;
-        Form1 = nullptr;
-        scripted::Reset();
-    }
-    scripted::Script& Desk() { return scripted::Desktop(); }
 
     // Lists the windows through the survey and selects the row of `selected`; the calls recorded
     // from here on are the sender's.

@@ -2,7 +2,7 @@
 // the handles it gives back, and what an error in the list or the image list leaves behind.
 #include "Survey.h"
 #include "BuildWidth.h"
-#include "ScriptedDesktop.h"
+#include "ScriptedForm.h"
 #include "uMain.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
@@ -18,19 +18,8 @@ struct Row {
     int image;
 };
 
-class ScriptedSurvey : public ::testing::Test {
+class ScriptedSurvey : public ScriptedFormTest {
 protected:
-    void SetUp() override {
-        scripted::Reset();
-        Application->Initialize();
-        Form1 = new TForm1(nullptr);
-    }
-    void TearDown() override {
-        delete Form1;
-        Form1 = nullptr;
-        scripted::Reset();
-    }
-    scripted::Script& Desk() { return scripted::Desktop(); }
     void AddProcess(DWORD pid, const std::wstring& path, bool openable = true, bool hasIcon = true) {
         Desk().processes.push_back({pid, path, openable, hasIcon});
     }
