@@ -127,7 +127,9 @@ TEST_P(SurveyPathLengths, PathsUpTo255CharactersAreListed) {
     RefreshWindowList();
     auto rows = Rows();
     ASSERT_EQ(rows.size(), listed ? 1u : 0u);
-    if (listed) EXPECT_EQ(rows[0].caption, path);
+    if (listed) {
+        EXPECT_EQ(rows[0].caption, path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SurveyPathLengths,
