@@ -2,8 +2,9 @@
 """Checks the PE headers and the imports of Zedtap's executables with MinGW's objdump.
 
 Usage: check-pe.py KIND OBJDUMP EXE [KIND OBJDUMP EXE ...], KIND being win64 or win32.
-Each executable must be a Windows GUI program of its kind that imports only DLLs every Windows
-has: one that needs the compiler's runtime DLLs fails to start on a clean machine.
+Each executable must be a Windows GUI program of its kind that imports exactly the DLLs listed
+for it below, all of them parts of Windows: one that needs the compiler's runtime DLLs fails to
+start on a clean machine, and one that imports something else has code nobody meant it to have.
 """
 import re
 import subprocess
@@ -15,13 +16,22 @@ KINDS = {
     "win32": ("pei-i386", "i386", "PE32"),
 }
 
-SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll", "uxtheme.dll",
-    "advapi32.dll", "msvcrt.dll", "ucrtbase.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll",
-    "comdlg32.dll", "version.dll", "dwmapi.dll", "psapi.dll", "imm32.dll", "ntdll.dll",
+# Why the program imports each DLL. Every one is part of Windows itself; the C++ and GCC runtimes
+# are linked in statically, so that the program needs no DLL of the compiler's.
+WHY = {
+    "kernel32.dll": "processes (OpenProcess, QueryFullProcessImageNameW, CloseHandle), lstrcmpW, Sleep",
+    "user32.dll": "windows and messages, EnumWindows, SetForegroundWindow, SendInput",
+    "gdi32.dll": "the window's font (CreateFontW), the labels' colours, the screen's density on old systems",
+    "shell32.dll": "the executables' icons (ExtractAssociatedIconW)",
+    "comctl32.dll": "the common controls: InitCommonControlsEx, the image list, window subclassing",
+    "msvcrt.dll": "the C runtime that MinGW-w64 builds on",
 }
-# The universal C runtime's forwarders (a UCRT build of MinGW links those).
-SYSTEM_PATTERN = re.compile(r"api-ms-win-crt-[a-z0-9-]+-l\d+-\d+-\d+\.dll")
+# Exactly what each executable imports: any other DLL, or one of these missing, fails the check.
+# uxtheme.dll is loaded at run time where there is one, so it is no import.
+IMPORTS = {
+    "win64": ["comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll"],
+    "win32": ["comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll"],
+}
 
 
 def check(kind, objdump, exe):
@@ -53,11 +63,13 @@ def check(kind, objdump, exe):
         problems.append(f"subsystem {int(found, 16)}, expected 2 (Windows GUI)")
 
     dlls = sorted({name.lower() for name in re.findall(r"DLL Name:\s*(\S+)", out)})
-    if "kernel32.dll" not in dlls:
-        problems.append(f"kernel32.dll not among the imports {dlls}: objdump's listing was not understood")
+    expected = IMPORTS[kind]
     for name in dlls:
-        if name not in SYSTEM_DLLS and not SYSTEM_PATTERN.fullmatch(name):
-            problems.append(f"imports {name}, which is not part of Windows")
+        if name not in expected:
+            problems.append(f"imports {name}, which Zedtap does not use")
+    for name in expected:
+        if name not in dlls:
+            problems.append(f"does not import {name}, which it needs for {WHY.get(name, 'no reason written down')}")
     print(f"{exe}: {seen['file format']}, {seen['optional header']}, subsystem {found}, "
           f"imports {', '.join(dlls)}")
     return problems
