@@ -52,14 +52,6 @@ TRect Place(const TAlignedChild& child, TRect& space) {
     return child.Bounds;
 }
 
-TAlignedChild Aligned(TAlign align, int keptWidth, int keptHeight) {
-    return TAlignedChild{align, false, TMargins{0, 0, 0, 0}, TRect{0, 0, keptWidth, keptHeight}};
-}
-
-TAlignedChild AlignedWithMargins(TAlign align, const TMargins& margins, int keptWidth, int keptHeight) {
-    return TAlignedChild{align, true, margins, TRect{0, 0, keptWidth, keptHeight}};
-}
-
 }  // namespace
 
 std::vector<TRect> AlignChildren(const TRect& client, const std::vector<TAlignedChild>& children) {
@@ -88,50 +80,10 @@ int Scale(int value, int newDpi, int oldDpi) {
     return static_cast<int>(q);
 }
 
-TMainWindowLayout MainWindowLayout(int clientWidth, int clientHeight, int dpi) {
-    if (clientWidth < 0 || clientHeight < 0) throw std::invalid_argument("MainWindowLayout: negative client size");
-    const auto s = [dpi](int designValue) { return Scale(designValue, dpi, DesignDpi); };
-    const int m = s(design::Margin);
-    const TMargins margins{m, m, m, m};
-    TMainWindowLayout out;
-
-    // Form1: its client area has no border of its own.
-    out.Panel1 = AlignChildren(TRect{0, 0, clientWidth, clientHeight}, {Aligned(TAlign::alClient, 0, 0)})[0];
-
-    const auto panel1 = AlignChildren(PanelClientRect(out.Panel1.Width, out.Panel1.Height, 0),
-                                      {AlignedWithMargins(TAlign::alBottom, margins, 0, s(design::Panel2Height)),
-                                       Aligned(TAlign::alClient, 0, 0)});
-    out.Panel2 = panel1[0];
-    out.Panel3 = panel1[1];
-
-    const auto panel2 = AlignChildren(PanelClientRect(out.Panel2.Width, out.Panel2.Height, design::Panel2Bevel),
-                                      {AlignedWithMargins(TAlign::alClient, margins, 0, 0),
-                                       Aligned(TAlign::alRight, s(design::Panel4Width), 0)});
-    out.Button1 = panel2[0];
-    out.Panel4 = panel2[1];
-
-    const auto panel4 = AlignChildren(PanelClientRect(out.Panel4.Width, out.Panel4.Height, 0),
-                                      {AlignedWithMargins(TAlign::alTop, margins, 0, s(design::LabelHeight)),
-                                       AlignedWithMargins(TAlign::alTop, margins, 0, s(design::SpinEditHeight)),
-                                       AlignedWithMargins(TAlign::alBottom, margins, 0, s(design::LabelHeight))});
-    out.Label1 = panel4[0];
-    out.SpinEdit1 = panel4[1];
-    out.Label2 = panel4[2];
-
-    out.ListView1 = AlignChildren(PanelClientRect(out.Panel3.Width, out.Panel3.Height, 0),
-                                  {AlignedWithMargins(TAlign::alClient, margins, 0, 0)})[0];
-    return out;
-}
-
 std::array<int, 4> ColumnWidths(int listClientWidth) {
     // Narrower than the fixed columns: the shared ones get nothing and the list scrolls sideways.
     const int shared = std::max(0, listClientWidth - HandleColumnWidth - PidColumnWidth);
     return {shared - shared / 2, shared / 2, HandleColumnWidth, PidColumnWidth};
-}
-
-int ClampColumnWidth(int index, [[maybe_unused]] int requested, int listClientWidth) {
-    if (index < ExecutableColumn || index > PidColumn) throw std::out_of_range("ClampColumnWidth: no such column");
-    return ColumnWidths(listClientWidth)[static_cast<std::size_t>(index)];
 }
 
 }  // namespace vcl::layout

@@ -49,40 +49,11 @@ int Scale(int value, int newDpi, int oldDpi);
 
 inline constexpr int DesignDpi = 96;
 
-// The main window as designed at DesignDpi.
-namespace design {
-inline constexpr int ClientWidth = 1394;
-inline constexpr int ClientHeight = 624;
-inline constexpr int Margin = 3;
-inline constexpr int Panel2Height = 66;
-inline constexpr int Panel2Bevel = 1;  // a line: stays one pixel at every dpi
-inline constexpr int Panel4Width = 115;
-inline constexpr int LabelHeight = 13;
-inline constexpr int SpinEditHeight = 22;
-}  // namespace design
-
-// Each rectangle is relative to its parent's client area.
-struct TMainWindowLayout {
-    TRect Panel1, Panel2, Button1, Panel4, Label1, SpinEdit1, Label2, Panel3, ListView1;
-};
-
-// The form's client size is in pixels at dpi; the design values are scaled from DesignDpi.
-// Throws std::invalid_argument for a negative size or a dpi that is not positive.
-TMainWindowLayout MainWindowLayout(int clientWidth, int clientHeight, int dpi);
-
-// The list's columns in display order. Handle and PID are fixed at every dpi.
-inline constexpr int ExecutableColumn = 0;
-inline constexpr int TitleColumn = 1;
-inline constexpr int HandleColumn = 2;
-inline constexpr int PidColumn = 3;
+// The list's columns are Executable, Title, Handle and PID; Handle and PID are fixed at every dpi.
 inline constexpr int HandleColumnWidth = 75;
 inline constexpr int PidColumnWidth = 50;
 
 // Executable and Title share what the fixed columns leave, Executable taking the odd pixel.
 std::array<int, 4> ColumnWidths(int listClientWidth);
-
-// The width a column snaps back to after its divider was dragged to `requested`: none keeps a
-// dragged width. Throws std::out_of_range for an index that is no column.
-int ClampColumnWidth(int index, int requested, int listClientWidth);
 
 }  // namespace vcl::layout

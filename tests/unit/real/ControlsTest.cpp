@@ -2,7 +2,6 @@
 // a resize or a density change, the spin box, the selection and the send button, Tab, the
 // list's column widths and the panel's bevel.
 #include "RealForm.h"
-#include "Layout.h"
 #include <commctrl.h>
 
 using namespace vcl;
@@ -26,15 +25,12 @@ Rect RectOf(const TWinControl* control) {
     return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
 }
 
-Rect FromLayout(const layout::TRect& r) { return {r.Left, r.Top, r.Width, r.Height}; }
-
 struct Placed {
     const char* name;
     TWinControl* (*control)(const TForm1&);
-    layout::TRect layout::TMainWindowLayout::*designed;
 };
 
-#define PLACED(name) {#name, [](const TForm1& f) -> TWinControl* { return f.name; }, &layout::TMainWindowLayout::name}
+#define PLACED(name) {#name, [](const TForm1& f) -> TWinControl* { return f.name; }}
 const Placed kPlaced[] = {PLACED(Panel1), PLACED(Panel2), PLACED(Button1), PLACED(Panel4),   PLACED(Label1),
                           PLACED(SpinEdit1), PLACED(Label2), PLACED(Panel3), PLACED(ListView1)};
 #undef PLACED
@@ -57,86 +53,145 @@ void Collect(const TWinControl* control, std::vector<const TWinControl*>& out) {
 
 // ---- settings and geometry ----
 
+// The form at one density and client size, worked out by hand from its design (client 1394 x 624
+// at 96 dpi; margins 3; Panel2 66 high with a 1-pixel bevel that does not scale; Panel4 115 wide;
+// labels 13 and the spin box 22 high) and the alignment rules: alTop and alBottom children keep
+// their height, alRight its width, alClient takes what the others leave, each inside its margins.
+// With W x H the client size and, scaled to the dpi and rounded half away from zero, m the margin,
+// P Panel2's height, Q Panel4's width, L a label's and S the spin box's height:
+//
+//   Panel1     0, 0, W, H
+//   Panel2     m, H-m-P, W-2m, P            alBottom in Panel1
+//   Panel3     0, 0, W, H-P-2m              alClient: what Panel2's outer box leaves
+//   ListView1  m, m, W-2m, H-P-4m           alClient in Panel3
+//   Panel4     W-2m-1-Q, 1, Q, P-2          alRight in Panel2's client 1, 1, W-2m-2, P-2
+//   Button1    1+m, 1+m, W-4m-2-Q, P-2-2m   alClient: what Panel4 leaves of Panel2's client
+//   Label1     m, m, Q-2m, L                alTop in Panel4
+//   SpinEdit1  m, 3m+L, Q-2m, S             alTop below Label1's outer box
+//   Label2     m, P-2-m-L, Q-2m, L          alBottom in Panel4
+//
+//   dpi   m   P    Q    L   S   font   (3, 66, 115, 13, 22 and -11 times dpi / 96)
+//    96   3  66  115   13  22   -11
+//   120   4  83  144   16  28   -14    (3.75, 82.5, 143.75, 16.25, 27.5, -13.75)
+//   144   5  99  173   20  33   -17    (4.5, 99, 172.5, 19.5, 33, -16.5)
+//
+// The list's client area is 2 pixels narrower on each side (its sunken edge, the same at every
+// dpi); of it Handle and PID take 75 and 50, and Executable and Title share the rest,
+// Executable taking the odd pixel.
+struct Geometry {
+    int dpi, clientWidth, clientHeight;
+    Rect rects[std::size(kPlaced)];
+    int listClientWidth, executable, title, fontHeight;
+};
+
+void PrintTo(const Geometry& g, std::ostream* os) { *os << g.clientWidth << "x" << g.clientHeight << " at " << g.dpi; }
+
+const Geometry kDesign{96, 1394, 624,
+                       {{0, 0, 1394, 624}, {3, 555, 1388, 66}, {4, 4, 1265, 58}, {1272, 1, 115, 64}, {3, 3, 109, 13},
+                        {3, 22, 109, 22}, {3, 48, 109, 13}, {0, 0, 1394, 552}, {3, 3, 1388, 546}},
+                       1384, 630, 629, -11};
+
+const Geometry kGeometries[] = {
+    kDesign,
+    // 96 dpi, 1001 x 437: only Panel2's top, Button1's width and the list's size change.
+    {96, 1001, 437,
+     {{0, 0, 1001, 437}, {3, 368, 995, 66}, {4, 4, 872, 58}, {879, 1, 115, 64}, {3, 3, 109, 13},
+      {3, 22, 109, 22}, {3, 48, 109, 13}, {0, 0, 1001, 365}, {3, 3, 995, 359}},
+     991, 433, 433, -11},
+    // 96 dpi, 130 x 79: the smallest client that leaves the button and the list a pixel each. A
+    // list 1 pixel high has no room for its edges (Wine then draws none), and below 125 pixels the
+    // columns are no matter: neither is checked (-1).
+    {96, 130, 79,
+     {{0, 0, 130, 79}, {3, 10, 124, 66}, {4, 4, 1, 58}, {8, 1, 115, 64}, {3, 3, 109, 13},
+      {3, 22, 109, 22}, {3, 48, 109, 13}, {0, 0, 130, 7}, {3, 3, 124, 1}},
+     -1, -1, -1, -11},
+    // 120 dpi, 1500 x 900. (The design size scaled, 1743 x 780 or more, does not fit the test's
+    // 1600 x 1000 screen, and Wine keeps a window within the screen.)
+    {120, 1500, 900,
+     {{0, 0, 1500, 900}, {4, 813, 1492, 83}, {5, 5, 1338, 73}, {1347, 1, 144, 81}, {4, 4, 136, 16},
+      {4, 28, 136, 28}, {4, 61, 136, 16}, {0, 0, 1500, 809}, {4, 4, 1492, 801}},
+     1488, 682, 681, -14},
+    // 144 dpi, resized to 1200 x 700.
+    {144, 1200, 700,
+     {{0, 0, 1200, 700}, {5, 596, 1190, 99}, {6, 6, 1005, 87}, {1016, 1, 173, 97}, {5, 5, 163, 20},
+      {5, 35, 163, 33}, {5, 72, 163, 20}, {0, 0, 1200, 591}, {5, 5, 1190, 581}},
+     1186, 531, 530, -17},
+};
+
+void ExpectGeometry(const TForm1& form, const Geometry& g) {
+    for (size_t i = 0; i < std::size(kPlaced); ++i)
+        EXPECT_EQ(RectOf(kPlaced[i].control(form)), g.rects[i]) << kPlaced[i].name;
+    if (g.listClientWidth >= 0) {
+        EXPECT_EQ(ListClientWidth(form.ListView1), g.listClientWidth);
+        EXPECT_EQ(ColumnWidths(form.ListView1), (std::vector<int>{g.executable, g.title, 75, 50}));
+    }
+    LOGFONTW font{};
+    ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form.Button1->Handle(), WM_GETFONT, 0, 0)),
+                           sizeof font, &font));
+    EXPECT_EQ(font.lfHeight, g.fontHeight);
+}
+
+// What the system does when the window moves to a monitor of another density: it suggests a
+// window rectangle scaled by the ratio of the densities.
+void MoveToDpi(TForm1& form, int dpi) {
+    RECT r;
+    GetWindowRect(form.Handle(), &r);
+    const int from = form.PixelsPerInch();
+    RECT suggested{r.left, r.top, r.left + MulDiv(r.right - r.left, dpi, from), r.top + MulDiv(r.bottom - r.top, dpi, from)};
+    SendMessageW(form.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+
+// Gives the form this client size through the frame its window has. The form's own
+// SetClientSize works the frame out for the form's density, but Wine draws the frame of every
+// window at the system's density, so after a move to another one that lands a pixel or two off.
+void SetClientSizeThroughFrame(TForm1& form, int width, int height) {
+    RECT window, client;
+    GetWindowRect(form.Handle(), &window);
+    GetClientRect(form.Handle(), &client);
+    const int frameWidth = (window.right - window.left) - client.right;
+    const int frameHeight = (window.bottom - window.top) - client.bottom;
+    SetWindowPos(form.Handle(), nullptr, 0, 0, width + frameWidth, height + frameHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 class MainWindow : public FormTest {};
 
 TEST_F(MainWindow, GeometryAt96DpiIsTheDesignedTable) {
     ASSERT_EQ(form_->PixelsPerInch(), 96);
     EXPECT_EQ(form_->ClientWidth(), 1394);
     EXPECT_EQ(form_->ClientHeight(), 624);
-    const struct {
-        const char* name;
-        const TWinControl* control;
-        Rect expected;
-    } table[] = {
-        {"Panel1", form_->Panel1, {0, 0, 1394, 624}},     {"Panel2", form_->Panel2, {3, 555, 1388, 66}},
-        {"Button1", form_->Button1, {4, 4, 1265, 58}},     {"Panel4", form_->Panel4, {1272, 1, 115, 64}},
-        {"Label1", form_->Label1, {3, 3, 109, 13}},        {"SpinEdit1", form_->SpinEdit1, {3, 22, 109, 22}},
-        {"Label2", form_->Label2, {3, 48, 109, 13}},       {"Panel3", form_->Panel3, {0, 0, 1394, 552}},
-        {"ListView1", form_->ListView1, {3, 3, 1388, 546}},
-    };
-    for (const auto& row : table) EXPECT_EQ(RectOf(row.control), row.expected) << row.name;
-    // The list's client width 1384 is shared by the two free columns, Executable taking the odd pixel.
-    EXPECT_EQ(ListClientWidth(form_->ListView1), 1384);
-    EXPECT_EQ(ColumnWidths(form_->ListView1), (std::vector<int>{630, 629, 75, 50}));
+    ExpectGeometry(*form_, kDesign);
 }
 
-TEST_F(MainWindow, ResizingChangesOnlyTheListAndTheButton) {
-    std::vector<Rect> before;
-    for (const Placed& p : kPlaced) before.push_back(RectOf(p.control(*form_)));
-    form_->SetClientSize(1001, 437);
-    ASSERT_EQ(form_->ClientWidth(), 1001);
-    ASSERT_EQ(form_->ClientHeight(), 437);
+class MainWindowGeometry : public FormTest, public ::testing::WithParamInterface<Geometry> {};
 
-    const layout::TMainWindowLayout expected = layout::MainWindowLayout(1001, 437, 96);
-    for (size_t i = 0; i < std::size(kPlaced); ++i) {
-        const Placed& p = kPlaced[i];
-        const Rect now = RectOf(p.control(*form_));
-        EXPECT_EQ(now, FromLayout(expected.*p.designed)) << p.name;
-        const std::string name = p.name;
-        if (name == "Label1" || name == "SpinEdit1" || name == "Label2") {
-            EXPECT_EQ(now, before[i]) << p.name << " moved or changed size";
-        }
-    }
-    EXPECT_EQ(RectOf(form_->Panel2).height, 66);
-    EXPECT_EQ(RectOf(form_->Panel4).width, 115);
-    EXPECT_NE(RectOf(form_->Button1).width, before[2].width);
-    EXPECT_NE(RectOf(form_->ListView1).height, before[8].height);
-    // 1001 - 6 - 4 = 991 of client: 75 and 50 fixed, 866 shared as 433 and 433.
-    EXPECT_EQ(ColumnWidths(form_->ListView1), (std::vector<int>{433, 433, 75, 50}));
+TEST_P(MainWindowGeometry, SizeAndDensityPlaceEveryControl) {
+    const Geometry& g = GetParam();
+    if (g.dpi != 96) MoveToDpi(*form_, g.dpi);
+    ASSERT_EQ(form_->PixelsPerInch(), g.dpi);
+    SetClientSizeThroughFrame(*form_, g.clientWidth, g.clientHeight);
+    ASSERT_EQ(form_->ClientWidth(), g.clientWidth);
+    ASSERT_EQ(form_->ClientHeight(), g.clientHeight);
+    ExpectGeometry(*form_, g);
 }
 
-TEST_F(MainWindow, DensityChangeScalesEverythingButTheFixedColumnsAndComesBack) {
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowGeometry, ::testing::ValuesIn(kGeometries));
+
+TEST_F(MainWindow, DensityChangeComesBackToTheDesign) {
     RECT original;
     GetWindowRect(form_->Handle(), &original);
-    // What the system suggests when the window moves to a monitor of 144 dpi: 1.5 times the size.
-    RECT suggested{original.left, original.top, original.left + (original.right - original.left) * 3 / 2,
-                   original.top + (original.bottom - original.top) * 3 / 2};
-    SendMessageW(form_->Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-
+    MoveToDpi(*form_, 144);
     ASSERT_EQ(form_->PixelsPerInch(), 144);
-    const layout::TMainWindowLayout expected =
-        layout::MainWindowLayout(form_->ClientWidth(), form_->ClientHeight(), 144);
-    for (const Placed& p : kPlaced) EXPECT_EQ(RectOf(p.control(*form_)), FromLayout(expected.*p.designed)) << p.name;
+    // The client size is whatever the system's suggestion leaves; the fixed parts are scaled.
     EXPECT_EQ(RectOf(form_->Panel2).height, 99);
     EXPECT_EQ(RectOf(form_->Panel4).width, 173);
 
-    LOGFONTW font{};
-    ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form_->Button1->Handle(), WM_GETFONT, 0, 0)),
-                           sizeof font, &font));
-    EXPECT_EQ(font.lfHeight, -17);  // -11 * 1.5, rounded away from zero
-
-    const std::vector<int> widths = ColumnWidths(form_->ListView1);
-    ASSERT_EQ(widths.size(), 4u);
-    EXPECT_EQ(widths[2], 75);
-    EXPECT_EQ(widths[3], 50);
-    EXPECT_EQ(widths[0] + widths[1] + 75 + 50, ListClientWidth(form_->ListView1));
-
-    // And back to 96 dpi at the original size: the designed table again, to the pixel.
+    // Back to 96 dpi at the original size: the designed table again, to the pixel.
     SendMessageW(form_->Handle(), 0x02E0, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&original));
-    const layout::TMainWindowLayout designed = layout::MainWindowLayout(1394, 624, 96);
+    ASSERT_EQ(form_->PixelsPerInch(), 96);
     EXPECT_EQ(form_->ClientWidth(), 1394);
-    for (const Placed& p : kPlaced) EXPECT_EQ(RectOf(p.control(*form_)), FromLayout(designed.*p.designed)) << p.name;
-    EXPECT_EQ(ColumnWidths(form_->ListView1), (std::vector<int>{630, 629, 75, 50}));
+    EXPECT_EQ(form_->ClientHeight(), 624);
+    ExpectGeometry(*form_, kDesign);
 }
 
 TEST_F(MainWindow, FormAndControlSettings) {
