@@ -3,14 +3,45 @@
 #include "Desktop.h"
 #include "uMain.h"
 #include <cwchar>
+#include <unordered_map>
 
 using namespace vcl;
 
 namespace {
 
-// What EnumWindows carries to each step: the rows, and an error that stopped the enumeration.
+// The icons of one survey, one per distinct image path: each executable's icon is extracted and
+// scaled once, and every row of it adds its own copy of that image to the image list. Each icon
+// is destroyed when the survey ends.
+class IconCache {
+public:
+    // The position of a new image for a row of this executable, or -1 when it has no icon.
+    int AddImage(const std::wstring& path, TImageList& images) {
+        auto [at, isNew] = icons_.try_emplace(path);
+        Entry& entry = at->second;
+        if (isNew) {
+            // The shell may write a path of up to MAX_PATH characters back into this buffer.
+            wchar_t iconPath[MAX_PATH];
+            wmemcpy(iconPath, path.c_str(), path.size() + 1);
+            WORD iconIndex = 0;
+            entry.icon.SetHandle(desktop::ExtractAssociatedIconW(GetModuleHandleW(nullptr), iconPath, &iconIndex));
+            entry.image = images.MakeImage(&entry.icon);
+        }
+        return images.AddImage(entry.image);
+    }
+
+private:
+    struct Entry {
+        TIcon icon;
+        TIconImage image;
+    };
+    std::unordered_map<std::wstring, Entry> icons_;
+};
+
+// What EnumWindows carries to each step: the rows, the icons so far, and an error that stopped
+// the enumeration.
 struct SurveyContext {
     TListItems* Items;
+    IconCache Icons;
     std::exception_ptr Error;
 };
 
@@ -30,9 +61,7 @@ private:
     HANDLE handle_;
 };
 
-void AddWindowRow(HWND window, TListItems& items) {
-    TIcon icon;
-    WORD iconIndex = 0;
+void AddWindowRow(HWND window, SurveyContext& survey) {
     DWORD processId = 0;
     desktop::GetWindowThreadProcessId(window, &processId);
     if (desktop::GetWindowOwnerLong(window, buildwidth::kOwnerIndex) != 0) return;
@@ -46,13 +75,9 @@ void AddWindowRow(HWND window, TListItems& items) {
     std::wstring path = GetProcessImagePath(processId);
     if (path.empty() || title.empty()) return;
 
-    TListItem* row = items.Add();
+    TListItem* row = survey.Items->Add();
     try {
-        // The shell may write a path of up to MAX_PATH characters back into this buffer.
-        wchar_t iconPath[MAX_PATH];
-        wmemcpy(iconPath, path.c_str(), path.size() + 1);
-        icon.SetHandle(desktop::ExtractAssociatedIconW(GetModuleHandleW(nullptr), iconPath, &iconIndex));
-        row->SetImageIndex(Form1->ImageList1->AddIcon(&icon));
+        row->SetImageIndex(survey.Icons.AddImage(path, *Form1->ImageList1));
         row->SetCaption(path);
         row->SubItems->Add(title);
         row->SubItems->Add(buildwidth::WindowHandleText(window));
@@ -62,6 +87,11 @@ void AddWindowRow(HWND window, TListItems& items) {
         row->Delete();
         throw;
     }
+}
+
+BOOL CALLBACK CountWindowProc(HWND, LPARAM context) {
+    ++*reinterpret_cast<int*>(context);
+    return TRUE;
 }
 
 } // namespace
@@ -83,7 +113,7 @@ BOOL CALLBACK ListWindowProc(HWND window, LPARAM context) {
     auto* survey = reinterpret_cast<SurveyContext*>(context);
     // Nothing may unwind through EnumWindows: keep the error and stop the enumeration.
     try {
-        AddWindowRow(window, *survey->Items);
+        AddWindowRow(window, *survey);
         return TRUE;
     } catch (...) {
         survey->Error = std::current_exception();
@@ -95,7 +125,12 @@ void RefreshWindowList() {
     TListView* list = Form1->ListView1;
     list->Items->Clear();
     list->SetVisible(false);
-    SurveyContext survey{list->Items, nullptr};
+    // Room for an image per window up front: grown 4 at a time, the list would copy every image
+    // added before at each growth.
+    int windows = 0;
+    desktop::EnumWindows(CountWindowProc, reinterpret_cast<LPARAM>(&windows));
+    Form1->ImageList1->Reserve(windows);
+    SurveyContext survey{list->Items, {}, nullptr};
     desktop::EnumWindows(ListWindowProc, reinterpret_cast<LPARAM>(&survey));
     // Shown again even after an error, so the rows added until then can be seen.
     list->SetVisible(true);

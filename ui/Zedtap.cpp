@@ -1,5 +1,13 @@
 // The program block.
 #include "uMain.h"
+#include <cstdlib>
+
+// What the runtime does with an exception that nothing caught: the program block catches them
+// all, and a windowed program has no console for the runtime's own report, whose name demangler
+// alone would be a fifth of the executable.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+} // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {

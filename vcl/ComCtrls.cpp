@@ -8,36 +8,29 @@ namespace vcl {
 
 void TSubItems::Add(const std::wstring& text) {
     texts_.push_back(text);
-    item_->SetColumnText(int(texts_.size()), text);
+    item_->Changed();
 }
 
 TListItem::TListItem(TListView* owner) : SubItems(&subItems_), owner_(owner), subItems_(this) {}
 TListItem::~TListItem() = default;
 
-void TListItem::SetColumnText(int column, const std::wstring& text) {
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = const_cast<wchar_t*>(text.c_str());
-    if (!SendMessageW(owner_->Handle(), LVM_SETITEMTEXTW, index_, reinterpret_cast<LPARAM>(&item)))
-        throw EOutOfResources(L"Unable to set the text of a list row");
+void TListItem::Changed() {
+    // Hidden, the list is drawn whole when shown; shown, the row is drawn again where it stands.
+    if (!owner_->Visible()) return;
+    const int at = Index();
+    SendMessageW(owner_->Handle(), LVM_REDRAWITEMS, at, at);
 }
 
 void TListItem::SetCaption(const std::wstring& caption) {
-    bool changed = caption != caption_;
-    SetColumnText(0, caption);
+    if (caption == caption_) return;
     caption_ = caption;
-    if (changed) owner_->CaptionChanged();
+    Changed();
+    owner_->CaptionChanged();
 }
 
 void TListItem::SetImageIndex(int index) {
-    LVITEMW item{};
-    item.mask = LVIF_IMAGE;
-    item.iItem = index_;
-    // -1 is the control's "ask me" value; a row without an image says so explicitly.
-    item.iImage = index < 0 ? I_IMAGENONE : index;
-    if (!SendMessageW(owner_->Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
-        throw EOutOfResources(L"Unable to set the image of a list row");
     imageIndex_ = index;
+    Changed();
 }
 
 int TListItem::Index() const {
@@ -58,32 +51,26 @@ void TListItem::SetSelected(bool selected) {
 
 void TListItem::Delete() {
     TListView* list = owner_;
-    list->EnsureSorted();
-    int at = index_;
-    SendMessageW(list->Handle(), LVM_DELETEITEM, at, 0);
+    const int at = Index();
     if (list->selectedRow_ == this) list->selectedRow_ = nullptr;
     auto& rows = list->rows_;
-    rows.erase(rows.begin() + at);  // frees this
-    for (size_t i = at; i < rows.size(); ++i) rows[i]->index_ = int(i);
+    std::unique_ptr<TListItem> self = std::move(rows[size_t(at)]);
+    rows.erase(rows.begin() + at);
+    for (size_t i = size_t(at); i < rows.size(); ++i) rows[i]->index_ = int(i);
+    // The control moves the selection and focus of the rows after it up by one.
+    SendMessageW(list->Handle(), LVM_DELETEITEM, at, 0);
 }
 
 // ---- TListItems ----
 
 TListItem* TListItems::Add() {
     auto& rows = owner_->rows_;
-    std::unique_ptr<TListItem> row(new TListItem(owner_));
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
-    item.iItem = int(rows.size());
-    item.pszText = const_cast<wchar_t*>(L"");
-    item.iImage = I_IMAGENONE;
-    item.lParam = reinterpret_cast<LPARAM>(row.get());
-    rows.reserve(rows.size() + 1);
-    LRESULT index = SendMessageW(owner_->Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    if (index < 0) throw EOutOfResources(L"Unable to add a row to the list");
-    // Appended at the end: the control's index and ours agree until the next sort.
-    row->index_ = int(index);
-    rows.push_back(std::move(row));
+    rows.push_back(std::unique_ptr<TListItem>(new TListItem(owner_)));
+    rows.back()->index_ = int(rows.size()) - 1;
+    // Appended at the end, where it changes no other row's position, selection or focus. A new
+    // count costs the control as much as a row of its own would: hidden, it is told once.
+    owner_->countPending_ = true;
+    if (owner_->Visible()) owner_->EnsureSorted();
     return rows.back().get();
 }
 
@@ -92,6 +79,7 @@ void TListItems::Clear() {
     owner_->rows_.clear();
     owner_->selectedRow_ = nullptr;
     owner_->sortPending_ = false;
+    owner_->countPending_ = false;
 }
 
 int TListItems::Count() const { return int(owner_->rows_.size()); }
@@ -112,7 +100,8 @@ TListView::TListView(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent), Items(&itemsView_), itemsView_(this) {
     // The image list belongs to the form, not to the list.
     CreateSystemControl(WC_LISTVIEWW, L"",
-                        WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                        WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHAREIMAGELISTS |
+                            LVS_OWNERDATA,
                         WS_EX_CLIENTEDGE);
     SetExplorerTheme(Handle());
     imageLink_.OnChange = [this] { AttachImages(); };
@@ -261,7 +250,15 @@ LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TListView::SetVisible(bool visible) {
-    if (visible) EnsureSorted();
+    if (visible) {
+        try {
+            EnsureSorted();
+        } catch (...) {
+            // Shown all the same, with the rows the control could take.
+            TWinControl::SetVisible(true);
+            throw;
+        }
+    }
     TWinControl::SetVisible(visible);
 }
 
@@ -273,28 +270,105 @@ void TListView::CaptionChanged() {
 }
 
 void TListView::EnsureSorted() const {
+    if (countPending_) ApplyCount();
     if (sortPending_) SortNow();
+}
+
+void TListView::ApplyCount() const {
+    countPending_ = false;
+    const int count = int(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0));
+    if (count == int(rows_.size())) return;
+    if (!SendMessageW(Handle(), LVM_SETITEMCOUNT, rows_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL)) {
+        // The rows the control cannot take are gone, so that every row left is one it shows
+        // (none of them can be the selected one: the control never had them).
+        rows_.resize(size_t(count));
+        throw EOutOfResources(L"Unable to add a row to the list");
+    }
+}
+
+// The row of the control that holds `state` (LVIS_SELECTED or LVIS_FOCUSED), or -1.
+int TListView::StateIndex(UINT state) const {
+    return int(SendMessageW(Handle(), LVM_GETNEXTITEM, WPARAM(-1), state == LVIS_FOCUSED ? LVNI_FOCUSED : LVNI_SELECTED));
+}
+
+void TListView::MoveState(int from, int to, UINT state) const {
+    if (from == to) return;
+    LVITEMW item{};
+    item.stateMask = state;
+    item.state = 0;
+    SendMessageW(Handle(), LVM_SETITEMSTATE, from, reinterpret_cast<LPARAM>(&item));
+    item.state = state;
+    SendMessageW(Handle(), LVM_SETITEMSTATE, to, reinterpret_cast<LPARAM>(&item));
 }
 
 void TListView::SortNow() const {
     sortPending_ = false;
+    // The control keeps the selection and the focus mark by position: note whose they are.
+    const int selectedAt = StateIndex(LVIS_SELECTED), focusedAt = StateIndex(LVIS_FOCUSED);
+    auto rowAt = [this](int at) { return at >= 0 && at < int(rows_.size()) ? rows_[size_t(at)].get() : nullptr; };
+    TListItem* selected = rowAt(selectedAt);
+    TListItem* focused = rowAt(focusedAt);
     std::stable_sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) {
         return lstrcmpW(a->caption_.c_str(), b->caption_.c_str()) < 0;
     });
     for (size_t i = 0; i < rows_.size(); ++i) rows_[i]->index_ = int(i);
-    // The control takes the same order; the rows' positions are their keys.
-    SendMessageW(Handle(), LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&ComparePositions));
-}
-
-int CALLBACK TListView::ComparePositions(LPARAM a, LPARAM b, LPARAM) {
-    return reinterpret_cast<TListItem*>(a)->index_ - reinterpret_cast<TListItem*>(b)->index_;
+    // The same rows stay selected and focused, so nothing is reported.
+    movingStates_ = true;
+    try {
+        if (selected) MoveState(selectedAt, selected->index_, LVIS_SELECTED);
+        if (focused) MoveState(focusedAt, focused->index_, LVIS_FOCUSED);
+    } catch (...) {
+        movingStates_ = false;
+        throw;
+    }
+    movingStates_ = false;
+    if (Visible()) InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 TListItem* TListView::Selected() const {
-    int index = int(SendMessageW(Handle(), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
-    if (index < 0) return nullptr;
+    // Sorted first: the control's index names a row of the order it shows.
     EnsureSorted();
-    return index < int(rows_.size()) ? rows_[index].get() : nullptr;
+    int index = StateIndex(LVIS_SELECTED);
+    return index >= 0 && index < int(rows_.size()) ? rows_[size_t(index)].get() : nullptr;
+}
+
+// Not sorted here: the control asks by the positions it holds now, which are those of rows_.
+void TListView::GiveRow(NMLVDISPINFOW& info) const {
+    LVITEMW& item = info.item;
+    if (item.iItem < 0 || item.iItem >= int(rows_.size())) return;
+    const TListItem& row = *rows_[size_t(item.iItem)];
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        const std::wstring* text = nullptr;
+        if (item.iSubItem == 0)
+            text = &row.caption_;
+        else if (item.iSubItem <= row.subItems_.Count())
+            text = &row.subItems_[item.iSubItem - 1];
+        lstrcpynW(item.pszText, text ? text->c_str() : L"", item.cchTextMax);
+    }
+    // -1 would have the control ask again; a row without an image says so explicitly.
+    if (item.mask & LVIF_IMAGE) item.iImage = row.imageIndex_ < 0 ? I_IMAGENONE : row.imageIndex_;
+}
+
+// Typing in the list jumps to the next row whose caption starts with what was typed, ignoring
+// case, as a list that holds its own rows does.
+int TListView::FindRow(const NMLVFINDITEMW& find) const {
+    const LVFINDINFOW& what = find.lvfi;
+    if (!(what.flags & (LVFI_STRING | LVFI_PARTIAL)) || !what.psz || rows_.empty()) return -1;
+    const int count = int(rows_.size());
+    const int length = lstrlenW(what.psz);
+    const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+    for (int n = 0; n < count; ++n) {
+        const int at = (start + n) % count;
+        if (at < start && !(what.flags & LVFI_WRAP)) break;
+        const std::wstring& caption = rows_[size_t(at)]->caption_;
+        const bool partial = (what.flags & LVFI_PARTIAL) != 0;
+        if (partial ? int(caption.size()) >= length &&
+                          CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, caption.c_str(), length, what.psz,
+                                         length) == CSTR_EQUAL
+                    : lstrcmpiW(caption.c_str(), what.psz) == 0)
+            return at;
+    }
+    return -1;
 }
 
 void TListView::ClearSelection() {
@@ -305,6 +379,7 @@ void TListView::ClearSelection() {
 }
 
 void TListView::SelectionChanged(const NMLISTVIEW& change) {
+    if (movingStates_) return;
     if (!(change.uChanged & LVIF_STATE) || !((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) return;
     const bool selected = (change.uNewState & LVIS_SELECTED) != 0;
     TListItem* row;
@@ -314,8 +389,8 @@ void TListView::SelectionChanged(const NMLISTVIEW& change) {
         if (selected || !selectedRow_) return;
         row = selectedRow_;
     } else {
-        row = reinterpret_cast<TListItem*>(change.lParam);
-        if (!row) return;
+        if (change.iItem >= int(rows_.size())) return;
+        row = rows_[size_t(change.iItem)].get();
     }
     if (selected)
         selectedRow_ = row;
@@ -325,10 +400,20 @@ void TListView::SelectionChanged(const NMLISTVIEW& change) {
 }
 
 bool TListView::Notify(NMHDR* header, LRESULT& result) {
-    if (header->code != LVN_ITEMCHANGED) return false;
-    result = 0;
-    SelectionChanged(*reinterpret_cast<NMLISTVIEW*>(header));
-    return true;
+    switch (header->code) {
+    case LVN_ITEMCHANGED:
+        result = 0;
+        SelectionChanged(*reinterpret_cast<NMLISTVIEW*>(header));
+        return true;
+    case LVN_GETDISPINFOW:
+        result = 0;
+        GiveRow(*reinterpret_cast<NMLVDISPINFOW*>(header));
+        return true;
+    case LVN_ODFINDITEMW:
+        result = FindRow(*reinterpret_cast<NMLVFINDITEMW*>(header));
+        return true;
+    }
+    return false;
 }
 
 } // namespace vcl

@@ -1,5 +1,7 @@
 #pragma once
-// The report-style list view: rows as TListItem objects over the system list view.
+// The report-style list view: rows as TListItem objects over the system list view. The control
+// holds no rows of its own (LVS_OWNERDATA): it knows their number and asks for the texts and the
+// image of the rows it shows, so adding a row costs no message, and the rows are sorted here.
 #include "Controls.h"
 #include "ImgList.h"
 #include <commctrl.h>
@@ -46,13 +48,14 @@ private:
     friend class TListView;
     friend class TSubItems;
     explicit TListItem(TListView* owner);
-    void SetColumnText(int column, const std::wstring& text);
+
+    void Changed();
 
     TListView* owner_;
     TSubItems subItems_;
     std::wstring caption_;
     int imageIndex_ = -1;
-    int index_ = 0;  // position in the control, kept current by TListView
+    int index_ = 0;  // position in the list, kept current by TListView
 };
 
 class TListItems {
@@ -115,6 +118,7 @@ public:
     HWND HeaderHandle() const;
 
     // Hidden, the list only marks itself unsorted; it sorts once when shown or read by position.
+    // The selection and the focus mark stay with their rows through a sort.
     void SetVisible(bool visible) override;
     TListItem* Selected() const;
     void ClearSelection();
@@ -134,18 +138,25 @@ private:
     bool HasExStyle(DWORD bit) const;
     void SetExStyle(DWORD bit, bool on);
     void CaptionChanged();
+    // Tells the control the number of rows and sorts them, when either is pending.
     void EnsureSorted() const;
+    void ApplyCount() const;
     void SortNow() const;
     void AttachImages();
     void ApplyColumnWidths();
     bool Tracking() const;
     void HeaderChanged(UINT code);
     void SelectionChanged(const NMLISTVIEW& change);
-    static int CALLBACK ComparePositions(LPARAM a, LPARAM b, LPARAM);
+    void GiveRow(NMLVDISPINFOW& info) const;
+    int FindRow(const NMLVFINDITEMW& find) const;
+    int StateIndex(UINT state) const;
+    void MoveState(int from, int to, UINT state) const;
 
     TListItems itemsView_;
-    mutable std::vector<std::unique_ptr<TListItem>> rows_;  // in control order once sorted
+    mutable std::vector<std::unique_ptr<TListItem>> rows_;  // in the order the control shows
     mutable bool sortPending_ = false;
+    mutable bool countPending_ = false;  // rows added that the control has not been told of
+    mutable bool movingStates_ = false;  // a sort carries the selection along: no events
     TSortType sortType_ = TSortType::stNone;
     TChangeLink imageLink_;
     TListItem* selectedRow_ = nullptr;  // as the selection notices told it

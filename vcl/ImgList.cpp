@@ -72,7 +72,7 @@ HIMAGELIST TImageList::Handle() {
     }
     if (Masked) flags |= ILC_MASK;
     if (width_ <= 0 || height_ <= 0) throw EOutOfResources(L"Invalid image list size");
-    handle_ = ImageList_Create(width_, height_, flags, AllocBy, AllocBy);
+    handle_ = ImageList_Create(width_, height_, flags, std::max(room_, AllocBy), AllocBy);
     if (!handle_) throw EOutOfResources(L"Unable to create the image list");
     Changed();
     return handle_;
@@ -83,6 +83,70 @@ int TImageList::Count() const { return handle_ ? ImageList_GetImageCount(handle_
 int TImageList::AddIcon(const TIcon* icon) {
     if (!icon || !icon->Handle()) return -1;
     return ImageList_ReplaceIcon(Handle(), -1, icon->Handle());
+}
+
+TIconImage& TIconImage::operator=(TIconImage&& other) noexcept {
+    if (this != &other) {
+        Release();
+        image_ = other.image_;
+        mask_ = other.mask_;
+        other.image_ = other.mask_ = nullptr;
+    }
+    return *this;
+}
+
+void TIconImage::Release() {
+    if (image_) DeleteObject(image_);
+    if (mask_) DeleteObject(mask_);
+    image_ = mask_ = nullptr;
+}
+
+TIconImage TImageList::MakeImage(const TIcon* icon) {
+    TIconImage made;
+    if (!icon || !icon->Handle()) return made;
+    Handle();  // a list that cannot be made is an error here already
+    ICONINFO info{};
+    if (!GetIconInfo(icon->Handle(), &info)) return made;
+    BITMAP mask{};
+    GetObjectW(info.hbmMask, sizeof(mask), &mask);
+    // A monochrome icon keeps its image below its mask, in one bitmap twice as high.
+    const int sourceWidth = mask.bmWidth, sourceHeight = info.hbmColor ? mask.bmHeight : mask.bmHeight / 2;
+    HDC screen = GetDC(nullptr);
+    HDC source = CreateCompatibleDC(screen), target = CreateCompatibleDC(screen);
+    made.image_ = CreateCompatibleBitmap(screen, width_, height_);
+    made.mask_ = CreateBitmap(width_, height_, 1, 1, nullptr);
+    if (made.image_ && made.mask_ && source && target) {
+        // Scaled as the image list scales an icon that it is given.
+        HGDIOBJ oldSource = SelectObject(source, info.hbmColor ? info.hbmColor : info.hbmMask);
+        HGDIOBJ oldTarget = SelectObject(target, made.image_);
+        StretchBlt(target, 0, 0, width_, height_, source, 0, info.hbmColor ? 0 : sourceHeight, sourceWidth,
+                   sourceHeight, SRCCOPY);
+        SelectObject(source, info.hbmMask);
+        SelectObject(target, made.mask_);
+        StretchBlt(target, 0, 0, width_, height_, source, 0, 0, sourceWidth, sourceHeight, SRCCOPY);
+        SelectObject(source, oldSource);
+        SelectObject(target, oldTarget);
+    } else {
+        made.Release();
+    }
+    if (source) DeleteDC(source);
+    if (target) DeleteDC(target);
+    ReleaseDC(nullptr, screen);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return made;
+}
+
+int TImageList::AddImage(const TIconImage& image) {
+    if (image.Empty()) return -1;
+    return ImageList_Add(Handle(), image.image_, Masked ? image.mask_ : nullptr);
+}
+
+void TImageList::Reserve(int images) {
+    if (images <= 0 || Count() > 0) return;
+    room_ = images;
+    // An empty list is made again with the room; whoever shows it is told of the new handle.
+    if (handle_) DropHandle();
 }
 
 } // namespace vcl

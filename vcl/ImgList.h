@@ -11,6 +11,28 @@ enum class TColorDepth { cdDeviceDependent, cd4Bit, cd8Bit, cd16Bit, cd24Bit, cd
 
 class TImageList;
 
+// An icon made ready to be added to an image list many times: its image and mask at the list's
+// size, scaled once. Each copy then costs a plain copy of two small bitmaps, where adding the icon
+// itself scales it anew. Owns its bitmaps; moved, never copied.
+class TIconImage {
+public:
+    TIconImage() = default;
+    ~TIconImage() { Release(); }
+    TIconImage(TIconImage&& other) noexcept : image_(other.image_), mask_(other.mask_) {
+        other.image_ = other.mask_ = nullptr;
+    }
+    TIconImage& operator=(TIconImage&& other) noexcept;
+    TIconImage(const TIconImage&) = delete;
+    TIconImage& operator=(const TIconImage&) = delete;
+    bool Empty() const { return !image_; }
+
+private:
+    friend class TImageList;
+    void Release();
+    HBITMAP image_ = nullptr;
+    HBITMAP mask_ = nullptr;
+};
+
 // A user's tie to an image list: told when the list's handle is made or dropped, and when the
 // list itself goes (Sender is null from then on). Unties itself when destroyed.
 class TChangeLink {
@@ -46,6 +68,14 @@ public:
     int Count() const;
     // A copy of the icon at the end of the list, scaled to Width x Height: its position, or -1.
     int AddIcon(const TIcon* icon);
+    // The icon at this list's size, ready for AddImage; empty when the icon has no handle.
+    TIconImage MakeImage(const TIcon* icon);
+    // A copy of a made image at the end of the list: its position, or -1 for an empty one. It
+    // shows as AddIcon of the same icon does.
+    int AddImage(const TIconImage& image);
+    // Room for `images` more images, made at once rather than AllocBy at a time (each growth
+    // copies every image before it). Only an empty list takes it; one holding images grows as before.
+    void Reserve(int images);
 
     void RegisterChanges(TChangeLink* link);
     void UnRegisterChanges(TChangeLink* link);
@@ -54,6 +84,7 @@ private:
     void Changed();
     void DropHandle();
     HIMAGELIST handle_ = nullptr;
+    int room_ = 0;  // images the next handle is made for; AllocBy when not reserved
     int width_ = 16;
     int height_ = 16;
     std::vector<TChangeLink*> links_;

@@ -6,14 +6,16 @@ Each executable must be a Windows GUI program of its kind that imports exactly t
 for it below, all of them parts of Windows: one that needs the compiler's runtime DLLs fails to
 start on a clean machine, and one that imports something else has code nobody meant it to have.
 """
+import os
 import re
 import subprocess
 import sys
 
-# format, architecture, optional header magic
+# format, architecture, optional header magic, largest size in bytes (the program is shipped
+# stripped and built for size)
 KINDS = {
-    "win64": ("pei-x86-64", "i386:x86-64", "PE32+"),
-    "win32": ("pei-i386", "i386", "PE32"),
+    "win64": ("pei-x86-64", "i386:x86-64", "PE32+", 256 * 1024),
+    "win32": ("pei-i386", "i386", "PE32", 330 * 1024),
 }
 
 # Why the program imports each DLL. Every one is part of Windows itself; the C++ and GCC runtimes
@@ -36,7 +38,7 @@ IMPORTS = {
 
 def check(kind, objdump, exe):
     """Returns the list of problems found in one executable."""
-    fmt, arch, magic = KINDS[kind]
+    fmt, arch, magic, limit = KINDS[kind]
     run = subprocess.run([objdump, "-f", "-p", exe], capture_output=True, text=True)
     if run.returncode != 0:
         return [f"{objdump} failed on {exe}: {run.stderr.strip()}"]
@@ -70,8 +72,13 @@ def check(kind, objdump, exe):
     for name in expected:
         if name not in dlls:
             problems.append(f"does not import {name}, which it needs for {WHY.get(name, 'no reason written down')}")
+    size = os.path.getsize(exe)
+    if size > limit:
+        problems.append(f"{size} bytes, more than {limit}")
+    if re.search(r"flags 0x[0-9a-fA-F]+:\n[^\n]*\bHAS_SYMS\b", out):
+        problems.append("not stripped: it carries a symbol table")
     print(f"{exe}: {seen['file format']}, {seen['optional header']}, subsystem {found}, "
-          f"imports {', '.join(dlls)}")
+          f"imports {', '.join(dlls)}, {size} bytes ({size // 1024} KB of at most {limit // 1024} KB)")
     return problems
 
 

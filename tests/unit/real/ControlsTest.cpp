@@ -590,6 +590,42 @@ TEST_F(Selection, ClearSelectionDisablesTheButton) {
     EXPECT_EQ(events_.back(), (Event{L"C:\\b.exe", false}));
 }
 
+// The sender takes the selected row's handle: the row it names is the one the list shows
+// selected, also when the order changed and the list has not been sorted yet.
+TEST_F(Selection, SelectedIsTheRowShownSelectedWhileASortIsPending) {
+    TListView* view = form_->ListView1;
+    HWND list = view->Handle();
+    view->SetVisible(false);
+    Row(0)->SetCaption(L"C:\\d.exe");  // a.exe becomes d.exe: it belongs last, once sorted
+    // The first row as the control holds it now is selected, as a click there would do.
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&select));
+    ASSERT_EQ(events_, (std::vector<Event>{{L"C:\\d.exe", true}}));
+
+    TListItem* selected = view->Selected();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->Caption(), L"C:\\d.exe");
+    EXPECT_EQ((*selected->SubItems)[0], L"title of C:\\a.exe");
+    EXPECT_EQ(selected->Index(), 2);
+    // The control shows that same row selected and focused, and the sort reported nothing.
+    const int shown = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED)), 2);
+    wchar_t text[64]{};
+    LVITEMW item{};
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(list, LVM_GETITEMTEXTW, shown, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(text, L"C:\\d.exe");
+    EXPECT_EQ(Row(0)->Caption(), L"C:\\b.exe");
+    EXPECT_EQ(events_.size(), 1u);
+    view->SetVisible(true);
+    EXPECT_EQ(view->Selected(), selected);
+    EXPECT_TRUE(selected->Selected());
+}
+
 // ---- Tab ----
 
 TEST_F(MainWindow, TabMovesTheFocusNowhere) {

@@ -3,6 +3,9 @@
 #include "BuildWidth.h"
 #include "uMain.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <commctrl.h>
+#include <shellapi.h>
 
 using namespace vcl;
 
@@ -93,6 +96,56 @@ TEST_F(RealSurvey, RowsStandInLstrcmpOrder) {
         SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(items->Item(i)->Caption(), text);
     }
+}
+
+// The pixels of image `index` drawn on white, 16 by 16.
+std::vector<COLORREF> Pixels(HIMAGELIST images, int index) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 16, 16};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ImageList_Draw(images, index, dc, 0, 0, ILD_NORMAL);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Every row of this executable has an image of its own, each showing the executable's icon just
+// as the image list shows that icon added to it directly.
+TEST_F(RealSurvey, EveryRowOfAnExecutableShowsItsIconInAnImageOfItsOwn) {
+    Make(L"Survey probe: one", nullptr, false);
+    Make(L"Survey probe: two", nullptr, false);
+    Make(L"Survey probe: three", nullptr, false);
+    RefreshWindowList();
+    std::vector<int> images;
+    auto* items = Form1->ListView1->Items;
+    for (int i = 0; i < items->Count(); ++i)
+        if (lstrcmpiW(items->Item(i)->Caption().c_str(), OwnImagePath().c_str()) == 0)
+            images.push_back(items->Item(i)->ImageIndex());
+    ASSERT_GE(images.size(), 4u);  // three probes and the form
+    std::sort(images.begin(), images.end());
+    EXPECT_EQ(std::unique(images.begin(), images.end()), images.end());
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    WORD index = 0;
+    HICON icon = ExtractAssociatedIconW(GetModuleHandleW(nullptr), path, &index);
+    ASSERT_NE(icon, nullptr);
+    HIMAGELIST direct = ImageList_Create(16, 16, ILC_COLORDDB | ILC_MASK, 1, 4);
+    ASSERT_EQ(ImageList_ReplaceIcon(direct, -1, icon), 0);
+    DestroyIcon(icon);
+    const std::vector<COLORREF> expected = Pixels(direct, 0);
+    ImageList_Destroy(direct);
+    const std::vector<COLORREF> white(expected.size(), RGB(255, 255, 255));
+    EXPECT_NE(expected, white);  // the icon shows something
+    HIMAGELIST list = Form1->ImageList1->Handle();
+    for (int image : images) EXPECT_EQ(Pixels(list, image), expected) << image;
 }
 
 } // namespace

@@ -181,6 +181,64 @@ TEST_F(ScriptedSurvey, ThreeWindowsOfOneProcessGiveThreeRowsAndThreeImages) {
     EXPECT_EQ(titles.size(), 3u);
     EXPECT_EQ(images, (std::set<int>{before, before + 1, before + 2}));
     EXPECT_EQ(Form1->ImageList1->Count(), before + 3);
+    EXPECT_EQ(Desk().Count("ExtractAssociatedIconW"), 1);
+}
+
+// Each executable's icon is extracted once; every row still gets an image of its own, a copy of
+// that icon, and every icon handle is destroyed exactly once, when the survey is over.
+TEST_F(ScriptedSurvey, EachExecutablesIconIsExtractedOnceAndEveryRowGetsItsOwnImage) {
+    AddProcess(1, L"C:\\apps\\editor.exe");
+    AddProcess(2, L"C:\\apps\\editor.exe");  // a second process of the same executable
+    AddProcess(3, L"C:\\apps\\Editor.exe");  // another path, by letter case
+    AddProcess(4, L"C:\\apps\\plain.exe", true, /*hasIcon=*/false);
+    AddWindow(0x10, 1, L"e1");
+    AddWindow(0x20, 4, L"p1");
+    AddWindow(0x30, 1, L"e2");
+    AddWindow(0x40, 2, L"e3");
+    AddWindow(0x50, 3, L"E1");
+    AddWindow(0x60, 4, L"p2");
+    AddWindow(0x70, 3, L"E2");
+    int destroysDuringSurvey = -1;
+    Desk().beforeStep = [&](size_t i) {
+        if (i + 1 == Desk().windows.size()) destroysDuringSurvey = Desk().Count("DestroyIcon");
+    };
+    RefreshWindowList();
+    auto& desk = Desk();
+    std::vector<std::wstring> extracted;
+    for (const auto& c : desk.calls)
+        if (c.name == "ExtractAssociatedIconW") extracted.push_back(c.text);
+    EXPECT_EQ(extracted, (std::vector<std::wstring>{L"C:\\apps\\editor.exe", L"C:\\apps\\plain.exe",
+                                                    L"C:\\apps\\Editor.exe"}));
+    // Window order: e1 image 0, p1 none, e2 image 1, e3 image 2, E1 image 3, p2 none, E2 image 4.
+    std::map<std::wstring, int> imageOf;
+    for (const auto& r : Rows()) imageOf[r.title] = r.image;
+    EXPECT_EQ(imageOf, (std::map<std::wstring, int>{
+                           {L"e1", 0}, {L"p1", -1}, {L"e2", 1}, {L"e3", 2}, {L"E1", 3}, {L"p2", -1}, {L"E2", 4}}));
+    EXPECT_EQ(Form1->ImageList1->Count(), 5);
+    ASSERT_EQ(desk.iconsHandedOut.size(), 2u);
+    for (HICON icon : desk.iconsHandedOut) EXPECT_EQ(desk.iconDestroys[icon], 1);
+    EXPECT_EQ(desk.Count("DestroyIcon"), 2);
+    EXPECT_EQ(destroysDuringSurvey, 0);
+}
+
+// The image list has room for every window before the first image: it never grows (and so never
+// copies the images before) during the survey.
+TEST_F(ScriptedSurvey, ImageListRoomIsMadeBeforeTheFirstImage) {
+    for (int i = 0; i < 40; ++i) {
+        AddProcess(DWORD(i + 1), L"C:\\p" + std::to_wstring(i % 3) + L".exe");
+        AddWindow(0x100 * (i + 1), DWORD(i + 1), L"w" + std::to_wstring(i));
+    }
+    std::set<HBITMAP> bitmaps;
+    Desk().beforeStep = [&](size_t) {
+        IMAGEINFO info{};
+        if (Form1->ImageList1->Count() > 0 && ImageList_GetImageInfo(Form1->ImageList1->Handle(), 0, &info))
+            bitmaps.insert(info.hbmImage);
+    };
+    RefreshWindowList();
+    EXPECT_EQ(Form1->ImageList1->Count(), 40);
+    EXPECT_EQ(bitmaps.size(), 1u);
+    EXPECT_EQ(Form1->ImageList1->AllocBy, 4);
+    EXPECT_EQ(Desk().Count("ExtractAssociatedIconW"), 3);
 }
 
 TEST_F(ScriptedSurvey, RowsAreOrderedByLstrcmpOfTheirPaths) {
@@ -240,9 +298,11 @@ TEST_F(ScriptedSurvey, EveryIconIsDestroyedOnceAndEveryProcessHandleClosedOnce) 
     EXPECT_EQ(desk.Count("OpenProcess"), 5);
     EXPECT_EQ(desk.Count("CloseHandle"), 5);
     for (const auto& [handle, closes] : desk.processCloses) EXPECT_EQ(closes, 1) << handle;
-    ASSERT_EQ(desk.iconsHandedOut.size(), 2u);
-    for (HICON icon : desk.iconsHandedOut) EXPECT_EQ(desk.iconDestroys[icon], 1);
-    EXPECT_EQ(desk.iconDestroys.size(), 2u);
+    // a.exe's icon once for its two rows, b.exe asked once and has none, the long path never.
+    EXPECT_EQ(desk.Count("ExtractAssociatedIconW"), 2);
+    ASSERT_EQ(desk.iconsHandedOut.size(), 1u);
+    EXPECT_EQ(desk.iconDestroys[desk.iconsHandedOut[0]], 1);
+    EXPECT_EQ(desk.iconDestroys.size(), 1u);
 }
 
 TEST_F(ScriptedSurvey, CallsTheSystemWithTheDocumentedArguments) {
@@ -255,19 +315,21 @@ TEST_F(ScriptedSurvey, CallsTheSystemWithTheDocumentedArguments) {
     const auto& calls = Desk().calls;
     std::vector<std::string> names;
     for (const auto& c : calls) names.push_back(c.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"EnumWindows", "GetWindowThreadProcessId", "GetWindowOwnerLong",
-                                               "GetWindowTextW", "OpenProcess", "QueryFullProcessImageNameW",
-                                               "CloseHandle", "ExtractAssociatedIconW", "DestroyIcon"}));
-    EXPECT_EQ(calls[2].args, (std::vector<long long>{0x700, -8}));
-    EXPECT_EQ(calls[3].args, (std::vector<long long>{0x700, 256}));
-    EXPECT_EQ(calls[4].args, (std::vector<long long>{PROCESS_QUERY_INFORMATION, FALSE, 77}));
-    EXPECT_EQ(calls[5].args[1], 0);    // Win32 path form
-    EXPECT_EQ(calls[5].args[2], 256);  // size on entry
-    EXPECT_EQ(calls[6].args[0], calls[5].args[0]);
-    EXPECT_EQ(calls[7].args, (std::vector<long long>{
+    // A first enumeration only counts the windows, to size the image list.
+    EXPECT_EQ(names, (std::vector<std::string>{"EnumWindows", "EnumWindows", "GetWindowThreadProcessId",
+                                               "GetWindowOwnerLong", "GetWindowTextW", "OpenProcess",
+                                               "QueryFullProcessImageNameW", "CloseHandle",
+                                               "ExtractAssociatedIconW", "DestroyIcon"}));
+    EXPECT_EQ(calls[3].args, (std::vector<long long>{0x700, -8}));
+    EXPECT_EQ(calls[4].args, (std::vector<long long>{0x700, 256}));
+    EXPECT_EQ(calls[5].args, (std::vector<long long>{PROCESS_QUERY_INFORMATION, FALSE, 77}));
+    EXPECT_EQ(calls[6].args[1], 0);    // Win32 path form
+    EXPECT_EQ(calls[6].args[2], 256);  // size on entry
+    EXPECT_EQ(calls[7].args[0], calls[6].args[0]);
+    EXPECT_EQ(calls[8].args, (std::vector<long long>{
                                  static_cast<long long>(reinterpret_cast<std::intptr_t>(GetModuleHandleW(nullptr))),
                                  0}));
-    EXPECT_EQ(calls[7].text, L"C:\\x.exe");
+    EXPECT_EQ(calls[8].text, L"C:\\x.exe");
 }
 
 TEST_F(ScriptedSurvey, AnOwnedWindowStopsBeforeItsTitleIsRead) {
@@ -279,27 +341,29 @@ TEST_F(ScriptedSurvey, AnOwnedWindowStopsBeforeItsTitleIsRead) {
     EXPECT_EQ(Form1->ListView1->Items->Count(), 0);
 }
 
-// Makes the real list view refuse new rows after `allowed` of them, as when it runs out of memory.
-LRESULT CALLBACK RefuseInserts(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                               DWORD_PTR data) {
-    auto* allowed = reinterpret_cast<int*>(data);
-    if (message == LVM_INSERTITEMW && (*allowed)-- <= 0) return -1;
+// Makes the real list view refuse to hold more rows, as when it runs out of memory.
+LRESULT CALLBACK RefuseRows(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == LVM_SETITEMCOUNT && wParam > 0) return FALSE;
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-TEST_F(ScriptedSurvey, ListFailureLeavesTheSurveyWithTheEarlierRowsKept) {
+// The list learns the number of rows once, when it is shown at the end: a refusal is the
+// survey's error, and no row is left that the list does not show.
+TEST_F(ScriptedSurvey, ListFailureLeavesNoRowThatTheListDoesNotShow) {
     for (int i = 0; i < 5; ++i) {
         AddProcess(DWORD(i + 1), L"C:\\p" + std::to_wstring(i) + L".exe");
         AddWindow(0x100 * (i + 1), DWORD(i + 1), L"w" + std::to_wstring(i));
     }
-    int allowed = 2;
-    ASSERT_TRUE(SetWindowSubclass(Form1->ListView1->Handle(), RefuseInserts, 1, reinterpret_cast<DWORD_PTR>(&allowed)));
-    EXPECT_THROW(RefreshWindowList(), Exception);
-    RemoveWindowSubclass(Form1->ListView1->Handle(), RefuseInserts, 1);
-    EXPECT_EQ(Titles(), (std::vector<std::wstring>{L"w0", L"w1"}));
-    // The enumeration stopped at the failing window: nothing after it was looked at.
-    EXPECT_EQ(Desk().Count("GetWindowThreadProcessId"), 3);
+    HWND list = Form1->ListView1->Handle();
+    ASSERT_TRUE(SetWindowSubclass(list, RefuseRows, 1, 0));
+    EXPECT_THROW(RefreshWindowList(), EOutOfResources);
+    RemoveWindowSubclass(list, RefuseRows, 1);
+    EXPECT_TRUE(Form1->ListView1->Visible());
+    EXPECT_EQ(Form1->ListView1->Items->Count(), 0);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_EQ(Desk().Count("GetWindowThreadProcessId"), 5);
     EXPECT_TRUE(Desk().openProcesses.empty());
+    for (HICON icon : Desk().iconsHandedOut) EXPECT_EQ(Desk().iconDestroys[icon], 1);
 }
 
 TEST_F(ScriptedSurvey, ImageListFailureLeavesTheSurveyWithTheEarlierRowsKept) {
