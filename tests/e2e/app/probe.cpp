@@ -34,9 +34,14 @@ std::string Json(const std::wstring& text) {
     return out + "\"";
 }
 
-// The handle as Zedtap's 64-bit build writes it in the "Handle" column: signed decimal.
+// The handle as Zedtap of the probe's own width writes it in the "Handle" column: signed decimal
+// of the 64-bit value, unsigned decimal of the 32-bit one.
 std::string HandleText(HWND window) {
+#ifdef _WIN64
     return std::to_string(static_cast<long long>(reinterpret_cast<LONG_PTR>(window)));
+#else
+    return std::to_string(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)));
+#endif
 }
 
 std::string RectJson(const RECT& r) {
