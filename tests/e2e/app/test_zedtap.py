@@ -34,6 +34,7 @@ NEVER_HIGH = "the desktop never handed out a window handle above 2^31"
 VK_CONTROL, VK_Z, CTRL_Z_CHAR = 0x11, 0x5A, 0x1A
 
 PATHS = argparse.Namespace()
+PROBE_FAILURE = [None]  # why the last reading failed, for the failure messages
 
 
 def launch(*args):
@@ -154,8 +155,10 @@ def probe(title=TITLE):
         done = subprocess.run(launch(PATHS.probe, title), capture_output=True, text=True, env=wine_env(),
                               timeout=scaled(30))
     except subprocess.TimeoutExpired:
+        PROBE_FAILURE[0] = "the probe timed out"
         return None
     if done.returncode != 0:
+        PROBE_FAILURE[0] = f"the probe's exit code {done.returncode}: {done.stdout[-400:]!r}"
         return None
     return Snapshot([json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")])
 
@@ -258,7 +261,7 @@ class ZedtapTest(unittest.TestCase):
         self.assertIsNotNone(self.xid, "Zedtap's window did not appear")
         self.activate()
         self.first = wait_for(probe, 20)
-        self.assertIsNotNone(self.first, "the probe could not read Zedtap's window")
+        self.assertIsNotNone(self.first, f"the probe could not read Zedtap's window: {PROBE_FAILURE[0]}")
 
     def _stop_zedtap(self):
         if self.zedtap.poll() is None:
@@ -425,6 +428,7 @@ class ZedtapTest(unittest.TestCase):
             raise self.high_error
         self.assertGreaterEqual(self.high.handle & 0xFFFFFFFF, 2**31)
         text = self.target_row(self.first, self.high)["texts"][2]
+        print(f"\n  the window with the high handle 0x{self.high.handle:X} is listed as {text}", file=sys.stderr)
         self.assertEqual(text, self.handle_text(self.high.handle))
         if PATHS.bits == 32:
             self.assertGreater(int(text), 2**31 - 1, "a 32-bit handle above 2^31 written as a signed number")
@@ -478,7 +482,7 @@ class SurveyErrorTest(unittest.TestCase):
         xid = find_x_window("^" + re.escape(TITLE) + "$", 30)
         self.assertIsNotNone(xid, f"Zedtap's window did not appear after the report; exit code {zedtap.poll()}")
         s = wait_for(probe, 20)
-        self.assertIsNotNone(s, "the probe could not read Zedtap's window")
+        self.assertIsNotNone(s, f"the probe could not read Zedtap's window: {PROBE_FAILURE[0]}")
         self.assertTrue(s.window["visible"])
         self.assertEqual(s.rows_titled(FAULT_TITLE), [], "the refused row was left in the list")
         for row in s.rows:
