@@ -1,7 +1,10 @@
 // A target for the sender's end-to-end tests: one top-level window that writes every keyboard
 // message its thread takes from the queue to a log file, one line each, written through at once.
-//   KeyRecorder.exe <log file> <window title> [edit] [x y]
-// "edit" puts a child edit in the window and keeps the focus on it. The first line is
+//   KeyRecorder.exe <log file> <window title> [edit] [high] [x y]
+// "edit" puts a child edit in the window and keeps the focus on it. "high" asks for a window
+// handle above 2^31: the window manager hands out a slot's handle with a reuse count in its upper
+// 16 bits, so windows are made and destroyed until one gets such a handle (exit code 7 when none
+// does). The first line is
 //   ready <window handle> <process id>
 // and every keyboard message after it
 //   <message> <virtual key or character, hex> <lParam, hex> <main|edit>
@@ -61,7 +64,8 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         if (g_edit) MoveWindow(g_edit, 4, 4, LOWORD(lParam) - 8, HIWORD(lParam) - 8, TRUE);
         return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        // Windows made and dropped while looking for a high handle do not end the program.
+        if (window == g_main) PostQuitMessage(0);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -73,8 +77,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 3) return 2;
-    const bool withEdit = argc > 3 && std::wcscmp(argv[3], L"edit") == 0;
-    const int first = withEdit ? 4 : 3;
+    int first = 3;
+    bool withEdit = false, high = false;
+    for (; first < argc; ++first) {
+        if (std::wcscmp(argv[first], L"edit") == 0)
+            withEdit = true;
+        else if (std::wcscmp(argv[first], L"high") == 0)
+            high = true;
+        else
+            break;
+    }
     const int x = argc > first + 1 ? _wtoi(argv[first]) : CW_USEDEFAULT;
     const int y = argc > first + 1 ? _wtoi(argv[first + 1]) : CW_USEDEFAULT;
 
@@ -89,8 +101,31 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
     wc.lpszClassName = L"ZedtapKeyRecorder";
     if (!RegisterClassW(&wc)) return 4;
-    g_main = CreateWindowExW(0, wc.lpszClassName, argv[2], WS_OVERLAPPEDWINDOW, x, y, 360, 200, nullptr, nullptr,
-                             instance, nullptr);
+    auto makeMain = [&] {
+        return CreateWindowExW(0, wc.lpszClassName, argv[2], WS_OVERLAPPEDWINDOW, x, y, 360, 200, nullptr, nullptr,
+                               instance, nullptr);
+    };
+    auto isHigh = [](HWND window) { return (reinterpret_cast<ULONG_PTR>(window) & 0xFFFFFFFFu) >= 0x80000000u; };
+    if (high) {
+        // Message-only windows are cheap to make; a slot freed last is the next one handed out, so
+        // the main window takes the slot whose count went past half.
+        for (int round = 0; round < 140000 && !g_main; ++round) {
+            HWND scratch = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+            if (!scratch) return 5;
+            const bool next = isHigh(scratch);
+            DestroyWindow(scratch);
+            if (!next) continue;
+            HWND candidate = makeMain();
+            if (!candidate) return 5;
+            if (isHigh(candidate))
+                g_main = candidate;
+            else
+                DestroyWindow(candidate);
+        }
+        if (!g_main) return 7;
+    } else {
+        g_main = makeMain();
+    }
     if (!g_main) return 5;
     if (withEdit) {
         g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 4, 4, 300,

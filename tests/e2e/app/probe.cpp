@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +35,14 @@ std::string Json(const std::wstring& text) {
     return out + "\"";
 }
 
-// The handle as Zedtap's 64-bit build writes it in the "Handle" column: signed decimal.
+// The handle as Zedtap of the probe's own width writes it in the "Handle" column: signed decimal
+// of the 64-bit value, unsigned decimal of the 32-bit one.
 std::string HandleText(HWND window) {
+#ifdef _WIN64
     return std::to_string(static_cast<long long>(reinterpret_cast<LONG_PTR>(window)));
+#else
+    return std::to_string(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)));
+#endif
 }
 
 std::string RectJson(const RECT& r) {
@@ -82,29 +88,49 @@ RECT ScreenRect(HWND window) {
     return r;
 }
 
-// A block of memory in Zedtap's process, for list view messages whose pointers the system does
-// not marshal.
+// A block of memory shared with Zedtap's process, for list view messages whose pointers the system
+// does not marshal. A section mapped into both processes, not VirtualAllocEx with Read- and
+// WriteProcessMemory: under emulated Wine those need a debugger's hold on the process (ptrace),
+// which the emulator does not give, and fail with access denied.
 class RemoteBuffer {
 public:
     RemoteBuffer(HANDLE process, size_t size) : process_(process) {
-        base_ = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-        if (!base_) Fail("VirtualAllocEx");
+        using MapFn = LONG(NTAPI*)(HANDLE, HANDLE, PVOID*, ULONG_PTR, SIZE_T, PLARGE_INTEGER, PSIZE_T, DWORD, ULONG,
+                                   ULONG);
+        const auto map = reinterpret_cast<MapFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtMapViewOfSection"));
+        if (!map) Fail("GetProcAddress");
+        section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(size), nullptr);
+        if (!section_) Fail("CreateFileMappingW");
+        local_ = static_cast<char*>(MapViewOfFile(section_, FILE_MAP_ALL_ACCESS, 0, 0, size));
+        if (!local_) Fail("MapViewOfFile");
+        SIZE_T viewSize = 0;
+        const LONG status = map(section_, process, &remote_, 0, 0, nullptr, &viewSize, 2 /* ViewUnmap */, 0,
+                                PAGE_READWRITE);
+        if (status < 0) {
+            SetLastError(DWORD(status));
+            remote_ = nullptr;
+            Fail("NtMapViewOfSection");
+        }
     }
-    ~RemoteBuffer() { VirtualFreeEx(process_, base_, 0, MEM_RELEASE); }
+    ~RemoteBuffer() {
+        using UnmapFn = LONG(NTAPI*)(HANDLE, PVOID);
+        const auto unmap = reinterpret_cast<UnmapFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtUnmapViewOfSection"));
+        if (remote_ && unmap) unmap(process_, remote_);
+        if (local_) UnmapViewOfFile(local_);
+        if (section_) CloseHandle(section_);
+    }
     RemoteBuffer(const RemoteBuffer&) = delete;
     RemoteBuffer& operator=(const RemoteBuffer&) = delete;
 
-    char* At(size_t offset) const { return static_cast<char*>(base_) + offset; }
-    void Write(size_t offset, const void* data, size_t size) const {
-        if (!WriteProcessMemory(process_, At(offset), data, size, nullptr)) Fail("WriteProcessMemory");
-    }
-    void Read(size_t offset, void* data, size_t size) const {
-        if (!ReadProcessMemory(process_, At(offset), data, size, nullptr)) Fail("ReadProcessMemory");
-    }
+    char* At(size_t offset) const { return static_cast<char*>(remote_) + offset; }
+    void Write(size_t offset, const void* data, size_t size) const { std::memcpy(local_ + offset, data, size); }
+    void Read(size_t offset, void* data, size_t size) const { std::memcpy(data, local_ + offset, size); }
 
 private:
     HANDLE process_;
-    void* base_;
+    HANDLE section_ = nullptr;
+    char* local_ = nullptr;
+    void* remote_ = nullptr;
 };
 
 class RemoteList {

@@ -6,9 +6,12 @@ coordinates); every action on Zedtap is real X input through xdotool. Two key re
 processes of their own stand beside it: the target, whose row is clicked, and a decoy that must
 receive nothing.
 
-  test_zedtap.py --zedtap Zedtap.exe --probe probe.exe --recorder KeyRecorder.exe [unittest args]
+  test_zedtap.py --launcher wine-run --bits 64|32 [--time-scale N]
+                 --zedtap Zedtap.exe --probe probe.exe --recorder KeyRecorder.exe [unittest args]
 
-Needs DISPLAY (an X server with a window manager) and WINEPREFIX, as scripts/test provides.
+The launcher starts a Windows program of the build's width (scripts/wine-run, scripts/wine32-run);
+the same tests run for both builds. The time scale stretches every wait, for the emulated build.
+Needs DISPLAY (an X server with a window manager) and the prefix, as scripts/test provides.
 """
 import argparse
 import json
@@ -20,14 +23,27 @@ import tempfile
 import time
 import unittest
 
-WINE = "/usr/lib/wine/wine64"
 TITLE = "Zedtap v0.0.0.1"
 BUTTON_CAPTION = "Send CTRL-Z to selected"
 TARGET_TITLE = "Zedtap e2e target"
 DECOY_TITLE = "Zedtap e2e decoy"
+HIGH_TITLE = "Zedtap e2e high handle"
+FAULT_TITLE = "Zedtap e2e fault"
+APP_TITLE = "Zedtap"  # the error report's caption: the executable's name
+NEVER_HIGH = "the desktop never handed out a window handle above 2^31"
 VK_CONTROL, VK_Z, CTRL_Z_CHAR = 0x11, 0x5A, 0x1A
 
 PATHS = argparse.Namespace()
+PROBE_FAILURE = [None]  # why the last reading failed, for the failure messages
+
+
+def launch(*args):
+    """The command line that starts a Windows program of the build under test."""
+    return [PATHS.launcher, *map(str, args)]
+
+
+def scaled(seconds):
+    return seconds * PATHS.time_scale
 
 
 def wine_env():
@@ -44,7 +60,7 @@ def windows_path(path):
 
 def wait_for(condition, timeout, interval=0.05):
     """Polls condition() until it gives a true value or the time is up; returns its last value."""
-    end = time.monotonic() + timeout
+    end = time.monotonic() + scaled(timeout)
     while True:
         value = condition()
         if value or time.monotonic() > end:
@@ -61,7 +77,7 @@ def xdotool(*args, timeout=20):
 
 def find_x_window(name_pattern, timeout):
     """The X window of a visible window with that name, or None when none appears in time."""
-    end = time.monotonic() + timeout
+    end = time.monotonic() + scaled(timeout)
     while time.monotonic() < end:
         # A window that vanishes while xdotool walks the tree fails the search with BadWindow.
         try:
@@ -133,30 +149,44 @@ class Snapshot:
         return [r["index"] for r in self.rows if r["selected"]]
 
 
-def probe():
-    """Reads Zedtap's window; None while it does not exist or does not answer."""
+def probe(title=TITLE):
+    """Reads Zedtap's window (or another of its windows); None while it does not exist or answer."""
     try:
-        done = subprocess.run([WINE, PATHS.probe, TITLE], capture_output=True, text=True, env=wine_env(),
-                              timeout=30)
+        done = subprocess.run(launch(PATHS.probe, title), capture_output=True, text=True, env=wine_env(),
+                              timeout=scaled(30))
     except subprocess.TimeoutExpired:
+        PROBE_FAILURE[0] = "the probe timed out"
         return None
     if done.returncode != 0:
+        PROBE_FAILURE[0] = f"the probe's exit code {done.returncode}: {done.stdout[-400:]!r}"
         return None
     return Snapshot([json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")])
+
+
+class RecorderError(AssertionError):
+    def __init__(self, title, code):
+        super().__init__(f"recorder {title!r} did not start (exit code {code})")
+        self.code = code
 
 
 class Recorder:
     """A KeyRecorder in a process of its own; its log holds every key message its window took."""
 
-    def __init__(self, title, x, y, folder):
+    # The recorder's exit code when no window handle above 2^31 came its way.
+    NO_HIGH_HANDLE = 7
+
+    def __init__(self, title, x, y, folder, *flags, timeout=30):
         self.title = title
         self.log = os.path.join(folder, re.sub(r"\W+", "-", title) + ".log")
-        self.process = subprocess.Popen([WINE, PATHS.recorder, windows_path(self.log), title, str(x), str(y)],
+        self.process = subprocess.Popen(launch(PATHS.recorder, windows_path(self.log), title, *flags, x, y),
                                         env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        ready = wait_for(self._ready, 30)
+        ready = wait_for(lambda: self._ready() or self.process.poll() is not None, timeout)
+        if ready is True:
+            ready = self._ready()
         if not ready:
+            code = self.process.poll()
             self.stop()
-            raise AssertionError(f"recorder {title!r} did not start")
+            raise RecorderError(title, code)
         self.handle, self.pid = ready
 
     def _ready(self):
@@ -179,7 +209,7 @@ class Recorder:
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
-        self.process.wait(10)
+        self.process.wait(scaled(10))
 
 
 def ctrl_z_presses(messages):
@@ -197,41 +227,52 @@ class ZedtapTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory(prefix="zedtap-e2e-")
-        cls.target = Recorder(TARGET_TITLE, 60, 700, cls.folder.name)
+        cls.recorders = []
         try:
+            cls.target = Recorder(TARGET_TITLE, 60, 700, cls.folder.name)
+            cls.recorders.append(cls.target)
             cls.decoy = Recorder(DECOY_TITLE, 480, 700, cls.folder.name)
+            cls.recorders.append(cls.decoy)
+            # Many windows are made and dropped before the one with a high handle.
+            cls.high, cls.high_error = None, None
+            try:
+                cls.high = Recorder(HIGH_TITLE, 900, 700, cls.folder.name, "high", timeout=180)
+                cls.recorders.append(cls.high)
+            except RecorderError as error:
+                cls.high_error = error
         except Exception:
-            cls.target.stop()
+            cls.tearDownClass()
             raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.target.stop()
-        cls.decoy.stop()
+        for recorder in cls.recorders:
+            recorder.stop()
         cls.folder.cleanup()
 
     def setUp(self):
         # The list is a snapshot taken at start, so every test starts Zedtap after the recorders.
         self.target_before = len(self.target.messages())
-        self.zedtap = subprocess.Popen([WINE, PATHS.zedtap], env=wine_env(), stdout=subprocess.DEVNULL,
+        self.high_before = len(self.high.messages()) if self.high else 0
+        self.zedtap = subprocess.Popen(launch(PATHS.zedtap), env=wine_env(), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         self.addCleanup(self._stop_zedtap)
         self.xid = find_x_window("^" + re.escape(TITLE) + "$", 30)
         self.assertIsNotNone(self.xid, "Zedtap's window did not appear")
         self.activate()
         self.first = wait_for(probe, 20)
-        self.assertIsNotNone(self.first, "the probe could not read Zedtap's window")
+        self.assertIsNotNone(self.first, f"the probe could not read Zedtap's window: {PROBE_FAILURE[0]}")
 
     def _stop_zedtap(self):
         if self.zedtap.poll() is None:
             try:
                 self.close_window()
-                self.zedtap.wait(10)
+                self.zedtap.wait(scaled(10))
             except Exception:
                 pass
         if self.zedtap.poll() is None:
             self.zedtap.kill()
-            self.zedtap.wait(10)
+            self.zedtap.wait(scaled(10))
 
     def activate(self):
         xdotool("windowactivate", "--sync", self.xid)
@@ -254,13 +295,14 @@ class ZedtapTest(unittest.TestCase):
             self.fail(f"timed out waiting for {what}; last reading: {last[0] and last[0].describe()}")
         return snapshot
 
-    def target_row(self, snapshot):
-        rows = [r for r in snapshot.rows_titled(TARGET_TITLE) if r["texts"][3] == str(self.target.pid)]
-        self.assertEqual(len(rows), 1, f"one row for the target: {snapshot.rows}")
+    def target_row(self, snapshot, recorder=None):
+        recorder = recorder or self.target
+        rows = [r for r in snapshot.rows_titled(recorder.title) if r["texts"][3] == str(recorder.pid)]
+        self.assertEqual(len(rows), 1, f"one row for {recorder.title!r}: {snapshot.rows}")
         return rows[0]
 
-    def select_target(self):
-        row = self.target_row(self.first)
+    def select_target(self, recorder=None):
+        row = self.target_row(self.first, recorder)
         click(*centre(row["rect"]))
         return self.read(lambda s: s.selected_rows() == [row["index"]] and s.button["enabled"],
                          what="the target's row to be selected and the button enabled")
@@ -273,10 +315,12 @@ class ZedtapTest(unittest.TestCase):
         xdotool("type", "--delay", 20, "--", text)
         self.read(lambda s: s.spin_edit["text"] == text, what=f"the spin box to show {text!r}")
 
-    def send_and_count(self, expected):
+    def send_and_count(self, expected, recorder=None):
         """Clicks the button and returns the Ctrl+Z presses the target got from that click."""
+        recorder = recorder or self.target
+        before = self.high_before if recorder is self.high else self.target_before
         click(*centre(self.first.button["rect"]))
-        new = lambda: self.target.messages()[self.target_before:]
+        new = lambda: recorder.messages()[before:]
         wait_for(lambda: new().count(("WM_KEYUP", VK_CONTROL)) >= expected, 15)
         # The send loop runs on Zedtap's thread: once the window answers again the loop is over;
         # then the recorder has every key in its queue and the log stops growing.
@@ -360,19 +404,108 @@ class ZedtapTest(unittest.TestCase):
         self.assertEqual(after.spin_edit["text"], "1")
         self.assertEqual(self.decoy.messages(), [], "the decoy received keys")
 
+    @staticmethod
+    def handle_text(raw):
+        """The "Handle" text of the build under test for a handle that the recorder wrote unsigned."""
+        if PATHS.bits == 32:
+            return str(raw)
+        return str(raw - 2**64 if raw >= 2**63 else raw)
+
+    def test_handle_column_is_the_builds_decimal_form(self):
+        # 32-bit: unsigned decimal of the 32-bit handle; 64-bit: signed decimal of the 64-bit one.
+        form = r"^(0|[1-9][0-9]*)$" if PATHS.bits == 32 else r"^(0|-?[1-9][0-9]*)$"
+        low, high = (0, 2**32) if PATHS.bits == 32 else (-2**63, 2**63)
+        for row in self.first.rows:
+            self.assertRegex(row["texts"][2], form, row)
+            self.assertTrue(low <= int(row["texts"][2]) < high, row)
+        for recorder in self.recorders:
+            self.assertEqual(self.target_row(self.first, recorder)["texts"][2], self.handle_text(recorder.handle))
+
+    def test_window_with_a_handle_above_2_31_is_listed_and_reached(self):
+        if self.high is None:
+            if self.high_error.code == Recorder.NO_HIGH_HANDLE:
+                self.skipTest(NEVER_HIGH)
+            raise self.high_error
+        self.assertGreaterEqual(self.high.handle & 0xFFFFFFFF, 2**31)
+        text = self.target_row(self.first, self.high)["texts"][2]
+        print(f"\n  the window with the high handle 0x{self.high.handle:X} is listed as {text}", file=sys.stderr)
+        self.assertEqual(text, self.handle_text(self.high.handle))
+        if PATHS.bits == 32:
+            self.assertGreater(int(text), 2**31 - 1, "a 32-bit handle above 2^31 written as a signed number")
+        self.select_target(self.high)
+        self.type_loops("2")
+        presses, _ = self.send_and_count(2, self.high)
+        self.assertEqual(presses, 2)
+        self.assertEqual(self.decoy.messages(), [], "the decoy received keys")
+
     def test_closing_the_window_exits_with_code_0(self):
         self.close_window()
-        self.assertEqual(self.zedtap.wait(15), 0)
+        self.assertEqual(self.zedtap.wait(scaled(15)), 0)
+
+
+class SurveyErrorTest(unittest.TestCase):
+    """An error raised inside the survey's enumeration: a desktop-wide hook makes Zedtap's list
+    refuse the title of one window, as a list out of memory would (ListFault.cpp)."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="zedtap-e2e-")
+        self.addCleanup(self.folder.cleanup)
+        self.target = Recorder(TARGET_TITLE, 60, 700, self.folder.name)
+        self.addCleanup(self.target.stop)
+        self.host = subprocess.Popen(launch(PATHS.fault_host), env=wine_env(), stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(self._end, self.host)
+        line = self.host.stdout.readline()
+        self.assertTrue(line.startswith("ready "), f"the fault host did not start: {line!r}, "
+                                                   f"exit code {self.host.poll()}")
+
+    def _end(self, process):
+        if process.poll() is None:
+            process.kill()
+        process.wait(scaled(10))
+
+    def test_error_in_the_enumeration_is_reported_and_the_program_goes_on(self):
+        zedtap = subprocess.Popen(launch(PATHS.zedtap), env=wine_env(), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        self.addCleanup(self._end, zedtap)
+        box = find_x_window("^" + re.escape(APP_TITLE) + "$", 60)
+        self.assertIsNotNone(box, f"no error report appeared; Zedtap's exit code: {zedtap.poll()}")
+        report = wait_for(lambda: probe(APP_TITLE), 20)
+        self.assertIsNotNone(report, "the probe could not read the error report")
+        texts = [c["text"] for c in report.controls]
+        self.assertIn("Unable to set the text of a list row", texts)
+        ok = [c for c in report.controls if c["class"].lower() == "button" and c["text"].replace("&", "") == "OK"]
+        self.assertEqual(len(ok), 1, report.controls)
+        xdotool("windowactivate", "--sync", box)
+        click(*centre(ok[0]["rect"]))
+
+        xid = find_x_window("^" + re.escape(TITLE) + "$", 30)
+        self.assertIsNotNone(xid, f"Zedtap's window did not appear after the report; exit code {zedtap.poll()}")
+        s = wait_for(probe, 20)
+        self.assertIsNotNone(s, f"the probe could not read Zedtap's window: {PROBE_FAILURE[0]}")
+        self.assertTrue(s.window["visible"])
+        self.assertEqual(s.rows_titled(FAULT_TITLE), [], "the refused row was left in the list")
+        for row in s.rows:
+            self.assertEqual(len(row["texts"]), 4, row)
+            self.assertTrue(all(row["texts"]), f"a half-made row: {row}")
+        self.assertIsNone(zedtap.poll(), "Zedtap ended after the error report")
+        xdotool("windowactivate", "--sync", xid)
+        key("alt+F4")
+        self.assertEqual(zedtap.wait(scaled(15)), 0)
 
 
 def main():
     parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
+    parser.add_argument("--time-scale", type=float, default=1)
     parser.add_argument("--zedtap", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--recorder", required=True)
+    parser.add_argument("--fault-host", required=True)
     known, rest = parser.parse_known_args()
     PATHS.__dict__.update(vars(known))
-    for var in ("DISPLAY", "WINEPREFIX"):
+    for var in ("DISPLAY", "WINEPREFIX" if PATHS.bits == 64 else "WINEPREFIX32"):
         if not os.environ.get(var):
             sys.exit(f"{var} is not set: run through scripts/test, which starts the display and the prefix")
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
