@@ -20,13 +20,21 @@ BOOL DestroyIcon(HICON icon);
 
 BOOL IsWindow(HWND window);
 BOOL IsHungAppWindow(HWND window);
+BOOL IsIconic(HWND window);
+BOOL IsWindowEnabled(HWND window);
+BOOL IsChild(HWND parent, HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
+// Which window of a thread is active and which has the focus: the one the keys are routed to.
+BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info);
+SHORT GetAsyncKeyState(int key);
 SHORT VkKeyScanW(WCHAR ch);
 UINT SendInput(UINT count, INPUT* inputs, int size);
 void Sleep(DWORD milliseconds);
 // The clock that bounds the sender's wait; a Sleep(5) can last a whole 15.6 ms timer tick.
 ULONGLONG GetTickCount64();
+// The report of a run that fell short.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 } // namespace desktop
