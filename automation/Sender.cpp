@@ -83,8 +83,8 @@ INPUT KeyRecord(WORD vk, DWORD flags) {
 
 // One record at a time, each only while the target is still in front, so that no record of the
 // batch reaches a window that came to the front in between. When one does, only the releases of
-// the keys already pressed follow: nothing may stay down.
-bool SendKeys(HWND target) {
+// the keys already pressed follow: nothing may stay down. The records that went in before.
+int SendKeys(HWND target) {
     const WORD z = ZKey();
     const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
                             KeyRecord(VK_LCONTROL, KEYEVENTF_KEYUP)};
@@ -96,13 +96,16 @@ bool SendKeys(HWND target) {
             if (i == 2) release[n++] = batch[2];
             if (i >= 1) release[n++] = batch[3];
             for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
-            return false;
+            return i;
         }
         INPUT record = batch[i];
         desktop::SendInput(1, &record, buildwidth::kInputSize);  // fewer records inserted is not detected
     }
-    return true;
+    return 4;
 }
+
+// Z pressed while Ctrl was down is the keystroke: the target acts on it whoever gets the releases.
+constexpr int kRecordsThatDeliver = 2;
 
 void HandBack() {
     if (desktop::ShowWindow(Application->ActiveFormHandle(), SW_SHOW))
@@ -139,7 +142,8 @@ SendResult SendCtrlZ() {
     if (!WaitUntil([&] { return KeysRouteTo(target); }, kForegroundWaitMs))
         return StopAfterFront(SendStop::NotInFront);
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
-    if (!SendKeys(target)) return StopAfterFront(SendStop::ForegroundLost);
+    const int sent = SendKeys(target);
+    if (sent < 4) return StopAfterFront(SendStop::ForegroundLost, sent >= kRecordsThatDeliver);
     // Every record went in while the target was in front; a change right after still ends the run.
     if (desktop::GetForegroundWindow() != target) return StopAfterFront(SendStop::ForegroundLost, true);
     desktop::Sleep(kAfterInputMs);

@@ -16,7 +16,7 @@ enum class SendStop {
 };
 
 struct SendResult {
-    bool delivered = false;  // every record of the batch went in while the target was in front
+    bool delivered = false;  // Ctrl down and Z down went in while the target was in front
     SendStop stop = SendStop::None;
 };
 

@@ -281,7 +281,7 @@ TEST_F(ScriptedSender, AsksTheLayoutAfreshInEveryDelivery) {
 struct StealCase {
     int afterRecord;                // the thief takes the foreground once this many records went in
     std::vector<INPUT> records;     // everything injected
-    bool delivered;
+    bool delivered;  // counted as a delivery
     friend void PrintTo(const StealCase& c, std::ostream* out) { *out << "after record " << c.afterRecord; }
 };
 
@@ -312,8 +312,10 @@ TEST_P(StolenForeground, GivesOnlyReleasesAfterTheChangeAndStops) {
 INSTANTIATE_TEST_SUITE_P(
     Records, StolenForeground,
     ::testing::Values(StealCase{1, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, false},
-                      StealCase{2, CtrlZ(), false},  // Z up and Ctrl up are releases here
-                      StealCase{3, CtrlZ(), false},
+                      // Z went down with Ctrl held: the target has had its Ctrl+Z, and Z up
+                      // and Ctrl up follow as releases.
+                      StealCase{2, CtrlZ(), true},
+                      StealCase{3, CtrlZ(), true},
                       // All four went in while the target was in front; the change ends the run.
                       StealCase{4, CtrlZ(), true}));
 
@@ -588,6 +590,16 @@ INSTANTIATE_TEST_SUITE_P(
                      };
                  },
                  SendStop::ForegroundLost, 2, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, L"Another window came to the front during the delivery."},
+        // The third delivery: Z went down before the change, so the target has its Ctrl+Z; the
+        // releases follow and the run ends.
+        StopCase{"ForegroundTakenAfterZDown",
+                 [](scripted::Window&, scripted::Script& d) {
+                     auto taken = std::make_shared<int>(0);
+                     d.afterInput = [&d, taken](const INPUT&) {
+                         if (++*taken == 2) Steal(d.windows[0], d);
+                     };
+                 },
+                 SendStop::ForegroundLost, 3, {}, L"Another window came to the front during the delivery."},
         // The third delivery went in whole; the change right after it ends the run.
         StopCase{"ForegroundTakenRightAfterTheBatch",
                  [](scripted::Window&, scripted::Script& d) {
