@@ -14,6 +14,7 @@ constexpr DWORD kAfterInputMs = 25;
 constexpr DWORD kPollMs = 5;
 constexpr ULONGLONG kForegroundWaitMs = 500;
 constexpr ULONGLONG kKeyReleaseWaitMs = 500;
+constexpr ULONGLONG kTakeWaitMs = 500;
 constexpr WORD kZKey = 0x5A;  // the Z key's virtual-key code ('Z')
 
 static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT record by build width");
@@ -46,14 +47,27 @@ bool WaitUntil(Ready ready, ULONGLONG limit) {
 // that thread, which it sets a moment later; on a loaded machine that moment can outlast the
 // first records. So the wait is for the target's thread to have the target active and the
 // focus inside it.
-bool KeysRouteTo(HWND target) {
+bool KeysRouteTo(HWND target, HWND& focus) {
     if (desktop::GetForegroundWindow() != target) return false;
     GUITHREADINFO gui;
     std::memset(&gui, 0, sizeof gui);
     gui.cbSize = sizeof gui;
     if (!desktop::GetGUIThreadInfo(desktop::GetWindowThreadProcessId(target, nullptr), &gui)) return false;
+    focus = gui.hwndFocus;
     return gui.hwndActive == target && gui.hwndFocus &&
            (gui.hwndFocus == target || desktop::IsChild(target, gui.hwndFocus));
+}
+
+// Keys wait in the target thread's queue until it takes them, and whatever window has the focus
+// of that thread then gets them: when the foreground is handed back first, the thread is told it
+// lost the focus before it reads the keys, and they go nowhere (a loaded machine does that to a
+// quarter of the deliveries without the 25 ms pause, and to one in a hundred with it). The
+// thread takes a paint request only after the input before it, so once a one-pixel invalidation
+// of the focus window has been painted, the keys have been taken.
+bool KeysTaken(HWND focus) {
+    RECT pixel = {0, 0, 1, 1};
+    desktop::InvalidateRect(focus, &pixel, FALSE);
+    return WaitUntil([&] { return !desktop::GetUpdateRect(focus, nullptr, FALSE); }, kTakeWaitMs);
 }
 
 // A modifier the user holds would join the batch: Ctrl+Shift+Z is Redo in many editors.
@@ -139,7 +153,8 @@ SendResult SendCtrlZ() {
         desktop::ShowWindow(target, SW_SHOW);
     }
     if (!desktop::SetForegroundWindow(target)) return StopAfterFront(SendStop::NotInFront);
-    if (!WaitUntil([&] { return KeysRouteTo(target); }, kForegroundWaitMs))
+    HWND focus = nullptr;
+    if (!WaitUntil([&] { return KeysRouteTo(target, focus); }, kForegroundWaitMs))
         return StopAfterFront(SendStop::NotInFront);
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
     const int sent = SendKeys(target);
@@ -147,6 +162,9 @@ SendResult SendCtrlZ() {
     // Every record went in while the target was in front; a change right after still ends the run.
     if (desktop::GetForegroundWindow() != target) return StopAfterFront(SendStop::ForegroundLost, true);
     desktop::Sleep(kAfterInputMs);
+    // A thread that has not taken its keys in half a second has stopped answering; whether they
+    // still arrive cannot be known from here, so the run stops.
+    if (!KeysTaken(focus)) return StopAfterFront(SendStop::NotResponding);
     HandBack();
     return {true, SendStop::None};
 }

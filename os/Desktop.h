@@ -29,6 +29,10 @@ HWND GetForegroundWindow();
 // Which window of a thread is active and which has the focus: the one the keys are routed to.
 BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info);
 SHORT GetAsyncKeyState(int key);
+// A window's thread takes paint requests only once it has taken the input in its queue, so a
+// small invalidation that has been painted shows that the keys were taken.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 SHORT VkKeyScanW(WCHAR ch);
 UINT SendInput(UINT count, INPUT* inputs, int size);
 void Sleep(DWORD milliseconds);

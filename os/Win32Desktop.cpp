@@ -45,6 +45,8 @@ BOOL SetForegroundWindow(HWND window) { return ::SetForegroundWindow(window); }
 HWND GetForegroundWindow() { return ::GetForegroundWindow(); }
 BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info) { return ::GetGUIThreadInfo(threadId, info); }
 SHORT GetAsyncKeyState(int key) { return ::GetAsyncKeyState(key); }
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) { return ::InvalidateRect(window, rect, erase); }
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase) { return ::GetUpdateRect(window, rect, erase); }
 SHORT VkKeyScanW(WCHAR ch) { return ::VkKeyScanW(ch); }
 UINT SendInput(UINT count, INPUT* inputs, int size) { return ::SendInput(count, inputs, size); }
 void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }

@@ -12,6 +12,9 @@
 //   GetTickCount64  GetAsyncKeyState x 8            no modifier down, else poll up to 500 ms
 //   VkKeyScanW('Z')  4 x (GetForegroundWindow  SendInput(1, record, sizeof(INPUT)))
 //   GetForegroundWindow  Sleep(25)
+//   InvalidateRect(T, 0,0,1,1)  GetTickCount64  GetUpdateRect(T)
+//                                                   then Sleep(5) and again, until T's thread has
+//                                                   painted it, so has taken the keys, or 500 ms
 //   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
 #include "Sender.h"
 #include "BuildWidth.h"
@@ -163,6 +166,9 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     }
     expected.push_back({"GetForegroundWindow", {}});
     expected.push_back({"Sleep", {25}});
+    expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
+    expected.push_back({"GetTickCount64", {}});
+    expected.push_back({"GetUpdateRect", {t, FALSE}});
     expected.push_back({"ShowWindow", {own, SW_SHOW}});
     if (c.showOwnWindowResult) expected.push_back({"SetForegroundWindow", {own}});
     ExpectCalls(expected);
@@ -367,7 +373,47 @@ TEST_F(ScriptedSender, FocusInAChildOfTheTargetCounts) {
     EXPECT_TRUE(SendCtrlZ().delivered);
     EXPECT_EQ(Desk().Count("IsChild"), 1);
     EXPECT_EQ(Desk().batches.size(), 4u);
+    // The window whose taking of the keys is awaited is the one that gets them.
+    EXPECT_EQ(CallsTo("InvalidateRect", edit), 1);
+    EXPECT_EQ(CallsTo("GetUpdateRect", edit), 1);
 }
+
+// ---- the keys taken before the foreground goes back ----------------------------------------------
+
+struct TakeCase {
+    int takenAfter;  // polls; -1: never
+    bool delivered;
+    long long waitedMs;
+    friend void PrintTo(const TakeCase& c, std::ostream* out) { *out << "taken after " << c.takenAfter << " polls"; }
+};
+
+class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterface<TakeCase> {};
+
+// The foreground is handed back only once the target's thread has taken its keys; one that does
+// not within 500 ms stops the run as not responding.
+TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    Desk().inputTakenAfter = c.takenAfter;
+    const SendResult result = SendCtrlZ();
+    EXPECT_EQ(result.delivered, c.delivered);
+    EXPECT_EQ(result.stop, c.delivered ? SendStop::None : SendStop::NotResponding);
+    long long waited = 0;
+    for (const auto& call : Desk().calls)
+        if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
+    EXPECT_EQ(waited, c.waitedMs);
+    auto names = Desk().Names();
+    auto lastPoll = std::find(names.rbegin(), names.rend(), "GetUpdateRect").base() - names.begin();
+    // The hand-back follows the last look (and the clock that ended the wait).
+    const std::vector<std::string> tail(names.begin() + lastPoll, names.end());
+    const std::vector<std::string> handBack = {"ShowWindow", "SetForegroundWindow"};
+    const std::vector<std::string> timedOut = {"GetTickCount64", "ShowWindow", "SetForegroundWindow"};
+    EXPECT_EQ(tail, c.delivered ? handBack : timedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
+                         ::testing::Values(TakeCase{0, true, 0}, TakeCase{3, true, 15}, TakeCase{100, true, 500},
+                                           TakeCase{101, false, 500}, TakeCase{-1, false, 500}));
 
 struct WaitCase {
     int foregroundArrivesAfter;
@@ -568,6 +614,9 @@ INSTANTIATE_TEST_SUITE_P(
                  L"The window was closed, or its handle now names another program's window."},
         StopCase{"NotResponding", [](scripted::Window& t, scripted::Script&) { t.hung = true; },
                  SendStop::NotResponding, 2, {}, L"The window stopped responding."},
+        // The third delivery's keys are never taken from the queue.
+        StopCase{"KeysNeverTaken", [](scripted::Window&, scripted::Script& d) { d.inputTakenAfter = -1; },
+                 SendStop::NotResponding, 2, CtrlZ(), L"The window stopped responding."},
         StopCase{"ModalDialogOpen", [](scripted::Window& t, scripted::Script&) { t.enabled = false; },
                  SendStop::Blocked, 2, {}, L"A dialog of its own blocks the window."},
         StopCase{"MinimizedAndStaysSo",
