@@ -15,6 +15,7 @@ constexpr DWORD kPollMs = 5;
 constexpr ULONGLONG kForegroundWaitMs = 500;
 constexpr ULONGLONG kKeyReleaseWaitMs = 500;
 constexpr ULONGLONG kTakeWaitMs = 500;
+constexpr DWORD kTakePollMs = 1;  // short: a change of foreground seen late would be misjudged
 constexpr WORD kZKey = 0x5A;  // the Z key's virtual-key code ('Z')
 
 static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT record by build width");
@@ -58,16 +59,50 @@ bool KeysRouteTo(HWND target, HWND& focus) {
            (gui.hwndFocus == target || desktop::IsChild(target, gui.hwndFocus));
 }
 
-// Keys wait in the target thread's queue until it takes them, and whatever window has the focus
-// of that thread then gets them: when the foreground is handed back first, the thread is told it
-// lost the focus before it reads the keys, and they go nowhere (a loaded machine does that to a
-// quarter of the deliveries without the 25 ms pause, and to one in a hundred with it). The
-// thread takes a paint request only after the input before it, so once a one-pixel invalidation
-// of the focus window has been painted, the keys have been taken.
-bool KeysTaken(HWND focus) {
+// A window's thread takes a paint request only after everything queued for it before: messages
+// sent and posted to it and the keys in its input queue. So once a one-pixel invalidation of the
+// focus window has been painted, the thread has dealt with all of that.
+void Invalidate(HWND window) {
     RECT pixel = {0, 0, 1, 1};
-    desktop::InvalidateRect(focus, &pixel, FALSE);
-    return WaitUntil([&] { return !desktop::GetUpdateRect(focus, nullptr, FALSE); }, kTakeWaitMs);
+    desktop::InvalidateRect(window, &pixel, FALSE);
+}
+bool Painted(HWND window) { return !desktop::GetUpdateRect(window, nullptr, FALSE); }
+
+// In front with the focus, and with nothing left in its queue that could move the focus before
+// the keys are read: a program that activates another window of its own when it is activated
+// does so from a message it has queued, and keys read after it go to that window.
+bool WaitReadyForKeys(HWND target, HWND& focus) {
+    HWND invalidated = nullptr;
+    return WaitUntil(
+        [&] {
+            if (!KeysRouteTo(target, focus)) return false;
+            if (focus != invalidated) {
+                Invalidate(focus);
+                invalidated = focus;
+            }
+            return Painted(focus) && KeysRouteTo(target, focus) && focus == invalidated;
+        },
+        kForegroundWaitMs);
+}
+
+enum class Taking { Taken, FrontLost, NotInTime };
+
+// Keys wait in the target thread's queue until it reads them, and whichever window has the focus
+// of that thread then gets them. A thread told that it lost the foreground (by our hand-back or
+// by any other program) before it read them drops them: on a loaded machine that happens to a
+// quarter of the deliveries without the 25 ms pause, and to one in a hundred with it. So the
+// foreground goes back only once the thread has read the keys, and a delivery counts only when
+// it read them while the target was still in front.
+Taking AwaitTaking(HWND target, HWND focus) {
+    Invalidate(focus);
+    const ULONGLONG start = desktop::GetTickCount64();
+    for (;;) {
+        const bool inFront = desktop::GetForegroundWindow() == target;
+        if (Painted(focus)) return inFront ? Taking::Taken : Taking::FrontLost;
+        if (!inFront) return Taking::FrontLost;
+        if (desktop::GetTickCount64() - start >= kTakeWaitMs) return Taking::NotInTime;
+        desktop::Sleep(kTakePollMs);
+    }
 }
 
 // A modifier the user holds would join the batch: Ctrl+Shift+Z is Redo in many editors.
@@ -118,8 +153,6 @@ int SendKeys(HWND target) {
     return 4;
 }
 
-// Z pressed while Ctrl was down is the keystroke: the target acts on it whoever gets the releases.
-constexpr int kRecordsThatDeliver = 2;
 
 void HandBack() {
     if (desktop::ShowWindow(Application->ActiveFormHandle(), SW_SHOW))
@@ -127,9 +160,9 @@ void HandBack() {
 }
 
 // Gives the foreground back and says why the run stops.
-SendResult StopAfterFront(SendStop why, bool delivered = false) {
+SendResult StopAfterFront(SendStop why) {
     HandBack();
-    return {delivered, why};
+    return {false, why};
 }
 
 } // namespace
@@ -154,17 +187,18 @@ SendResult SendCtrlZ() {
     }
     if (!desktop::SetForegroundWindow(target)) return StopAfterFront(SendStop::NotInFront);
     HWND focus = nullptr;
-    if (!WaitUntil([&] { return KeysRouteTo(target, focus); }, kForegroundWaitMs))
-        return StopAfterFront(SendStop::NotInFront);
+    if (!WaitReadyForKeys(target, focus)) return StopAfterFront(SendStop::NotInFront);
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
-    const int sent = SendKeys(target);
-    if (sent < 4) return StopAfterFront(SendStop::ForegroundLost, sent >= kRecordsThatDeliver);
-    // Every record went in while the target was in front; a change right after still ends the run.
-    if (desktop::GetForegroundWindow() != target) return StopAfterFront(SendStop::ForegroundLost, true);
+    // A change inside the batch reaches the target's thread before the keys it has not read.
+    if (SendKeys(target) < 4) return StopAfterFront(SendStop::ForegroundLost);
+    switch (AwaitTaking(target, focus)) {
+    case Taking::Taken: break;
+    case Taking::FrontLost: return StopAfterFront(SendStop::ForegroundLost);
+    // Not read in half a second: the thread has stopped answering, and whether the keys still
+    // arrive cannot be known from here.
+    case Taking::NotInTime: return StopAfterFront(SendStop::NotResponding);
+    }
     desktop::Sleep(kAfterInputMs);
-    // A thread that has not taken its keys in half a second has stopped answering; whether they
-    // still arrive cannot be known from here, so the run stops.
-    if (!KeysTaken(focus)) return StopAfterFront(SendStop::NotResponding);
     HandBack();
     return {true, SendStop::None};
 }

@@ -16,7 +16,7 @@ enum class SendStop {
 };
 
 struct SendResult {
-    bool delivered = false;  // Ctrl down and Z down went in while the target was in front
+    bool delivered = false;  // every record went in, and was read, while the target was in front
     SendStop stop = SendStop::None;
 };
 

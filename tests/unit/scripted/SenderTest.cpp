@@ -7,14 +7,16 @@
 //   IsHungAppWindow(T)  IsWindowEnabled(T)  IsIconic(T)   before the calls that could block on it
 //   ShowWindow(T, SW_SHOW)  SetForegroundWindow(T)       (SW_RESTORE when T is minimized)
 //   GetTickCount64  GetForegroundWindow [GetWindowThreadProcessId(T) GetGUIThreadInfo(X)]
+//   InvalidateRect(T, 0,0,1,1)  GetUpdateRect(T)  and T still so
 //                                                   then Sleep(5) and again, until T is in front
-//                                                   with the focus in it, or 500 ms
+//                                                   with the focus in it and has painted the
+//                                                   pixel, so has nothing queued, or 500 ms
 //   GetTickCount64  GetAsyncKeyState x 8            no modifier down, else poll up to 500 ms
 //   VkKeyScanW('Z')  4 x (GetForegroundWindow  SendInput(1, record, sizeof(INPUT)))
-//   GetForegroundWindow  Sleep(25)
-//   InvalidateRect(T, 0,0,1,1)  GetTickCount64  GetUpdateRect(T)
-//                                                   then Sleep(5) and again, until T's thread has
-//                                                   painted it, so has taken the keys, or 500 ms
+//   InvalidateRect(T, 0,0,1,1)  GetTickCount64  GetForegroundWindow  GetUpdateRect(T)
+//                                                   then Sleep(1) and again, until T's thread has
+//                                                   painted it, so has read the keys, or 500 ms
+//   Sleep(25)
 //   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
 #include "Sender.h"
 #include "BuildWidth.h"
@@ -153,6 +155,12 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
         expected.push_back({"GetTickCount64", {}});
         expected.push_back({"Sleep", {5}});
     }
+    // Ready: the thread is asked to paint a pixel, has done so, and is still ready.
+    expected.push_back({"GetForegroundWindow", {}});
+    expected.push_back({"GetWindowThreadProcessId", {t}});
+    expected.push_back({"GetGUIThreadInfo", {kThread}});
+    expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
+    expected.push_back({"GetUpdateRect", {t, FALSE}});
     expected.push_back({"GetForegroundWindow", {}});
     expected.push_back({"GetWindowThreadProcessId", {t}});
     expected.push_back({"GetGUIThreadInfo", {kThread}});
@@ -164,11 +172,11 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
         expected.push_back({"GetForegroundWindow", {}});
         expected.push_back({"SendInput", {1, static_cast<long long>(sizeof(INPUT))}});
     }
-    expected.push_back({"GetForegroundWindow", {}});
-    expected.push_back({"Sleep", {25}});
     expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
     expected.push_back({"GetTickCount64", {}});
+    expected.push_back({"GetForegroundWindow", {}});
     expected.push_back({"GetUpdateRect", {t, FALSE}});
+    expected.push_back({"Sleep", {25}});
     expected.push_back({"ShowWindow", {own, SW_SHOW}});
     if (c.showOwnWindowResult) expected.push_back({"SetForegroundWindow", {own}});
     ExpectCalls(expected);
@@ -318,12 +326,12 @@ TEST_P(StolenForeground, GivesOnlyReleasesAfterTheChangeAndStops) {
 INSTANTIATE_TEST_SUITE_P(
     Records, StolenForeground,
     ::testing::Values(StealCase{1, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, false},
-                      // Z went down with Ctrl held: the target has had its Ctrl+Z, and Z up
-                      // and Ctrl up follow as releases.
-                      StealCase{2, CtrlZ(), true},
-                      StealCase{3, CtrlZ(), true},
-                      // All four went in while the target was in front; the change ends the run.
-                      StealCase{4, CtrlZ(), true}));
+                      // Z up and Ctrl up are the releases here.
+                      StealCase{2, CtrlZ(), false},
+                      StealCase{3, CtrlZ(), false},
+                      // All four went in while the target was in front, but the change reaches
+                      // its thread before the keys it has not read: they are dropped.
+                      StealCase{4, CtrlZ(), false}));
 
 TEST_F(ScriptedSender, ForegroundChangeBeforeTheFirstRecordInjectsNothing) {
     SurveyTarget();
@@ -371,11 +379,11 @@ TEST_F(ScriptedSender, FocusInAChildOfTheTargetCounts) {
     const HWND edit = reinterpret_cast<HWND>(std::intptr_t(0x2A01C8));
     Target().focus = edit;
     EXPECT_TRUE(SendCtrlZ().delivered);
-    EXPECT_EQ(Desk().Count("IsChild"), 1);
+    EXPECT_EQ(Desk().Count("IsChild"), 2);  // before and after the thread has emptied its queue
     EXPECT_EQ(Desk().batches.size(), 4u);
     // The window whose taking of the keys is awaited is the one that gets them.
-    EXPECT_EQ(CallsTo("InvalidateRect", edit), 1);
-    EXPECT_EQ(CallsTo("GetUpdateRect", edit), 1);
+    EXPECT_EQ(CallsTo("InvalidateRect", edit), 2);
+    EXPECT_EQ(CallsTo("GetUpdateRect", edit), 2);
 }
 
 // ---- the keys taken before the foreground goes back ----------------------------------------------
@@ -389,8 +397,8 @@ struct TakeCase {
 
 class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterface<TakeCase> {};
 
-// The foreground is handed back only once the target's thread has taken its keys; one that does
-// not within 500 ms stops the run as not responding.
+// The foreground is handed back only once the target's thread has read its keys; one that does
+// not within 500 ms stops the run as not responding. Polled every millisecond.
 TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -400,20 +408,41 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     EXPECT_EQ(result.stop, c.delivered ? SendStop::None : SendStop::NotResponding);
     long long waited = 0;
     for (const auto& call : Desk().calls)
-        if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
+        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
     EXPECT_EQ(waited, c.waitedMs);
     auto names = Desk().Names();
     auto lastPoll = std::find(names.rbegin(), names.rend(), "GetUpdateRect").base() - names.begin();
     // The hand-back follows the last look (and the clock that ended the wait).
     const std::vector<std::string> tail(names.begin() + lastPoll, names.end());
-    const std::vector<std::string> handBack = {"ShowWindow", "SetForegroundWindow"};
+    const std::vector<std::string> handBack = {"Sleep", "ShowWindow", "SetForegroundWindow"};
     const std::vector<std::string> timedOut = {"GetTickCount64", "ShowWindow", "SetForegroundWindow"};
     EXPECT_EQ(tail, c.delivered ? handBack : timedOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
-                         ::testing::Values(TakeCase{0, true, 0}, TakeCase{3, true, 15}, TakeCase{100, true, 500},
-                                           TakeCase{101, false, 500}, TakeCase{-1, false, 500}));
+                         ::testing::Values(TakeCase{0, true, 0}, TakeCase{3, true, 3}, TakeCase{500, true, 500},
+                                           TakeCase{501, false, 500}, TakeCase{-1, false, 500}));
+
+// Something the target's thread has queued may move its focus before it reads the keys (a
+// program that activates another of its windows when activated): the keys wait until the
+// thread has dealt with its queue and is still ready.
+TEST_F(ScriptedSender, WaitsForTheTargetsThreadToEmptyItsQueueBeforeInjecting) {
+    for (int settled : {0, 4, 100, 101, -1}) {
+        SCOPED_TRACE(settled);
+        scripted::Reset();
+        SurveyTarget();
+        Desk().settledAfter = settled;
+        const bool ready = settled >= 0 && settled <= 100;
+        const SendResult result = SendCtrlZ();
+        EXPECT_EQ(result.delivered, ready);
+        EXPECT_EQ(result.stop, ready ? SendStop::None : SendStop::NotInFront);
+        EXPECT_EQ(Desk().Count("SendInput"), ready ? 4 : 0);
+        long long waited = 0;
+        for (const auto& call : Desk().calls)
+            if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
+        EXPECT_EQ(waited, ready ? 5 * settled : 500);
+    }
+}
 
 struct WaitCase {
     int foregroundArrivesAfter;
@@ -639,7 +668,7 @@ INSTANTIATE_TEST_SUITE_P(
                      };
                  },
                  SendStop::ForegroundLost, 2, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, L"Another window came to the front during the delivery."},
-        // The third delivery: Z went down before the change, so the target has its Ctrl+Z; the
+        // The third delivery: another window comes to the front after its Z down; the
         // releases follow and the run ends.
         StopCase{"ForegroundTakenAfterZDown",
                  [](scripted::Window&, scripted::Script& d) {
@@ -648,8 +677,9 @@ INSTANTIATE_TEST_SUITE_P(
                          if (++*taken == 2) Steal(d.windows[0], d);
                      };
                  },
-                 SendStop::ForegroundLost, 3, {}, L"Another window came to the front during the delivery."},
-        // The third delivery went in whole; the change right after it ends the run.
+                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery."},
+        // The third delivery went in whole, but another window came to the front before the
+        // target's thread read it.
         StopCase{"ForegroundTakenRightAfterTheBatch",
                  [](scripted::Window&, scripted::Script& d) {
                      auto taken = std::make_shared<int>(0);
@@ -657,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(
                          if (++*taken == 4) Steal(d.windows[0], d);
                      };
                  },
-                 SendStop::ForegroundLost, 3, {}, L"Another window came to the front during the delivery."}),
+                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Clicks and keys that reached the program's own windows while the loop ran are thrown away, so
