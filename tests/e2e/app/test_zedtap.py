@@ -152,6 +152,8 @@ class Recorder:
     def __init__(self, title, x, y, folder, edit=False, options=()):
         self.title = title
         self.log = os.path.join(folder, re.sub(r"\W+", "-", title) + ".log")
+        if os.path.exists(self.log):  # an earlier recorder's: its ready line is not this one's
+            os.remove(self.log)
         self.process = subprocess.Popen([WINE, PATHS.recorder, windows_path(self.log), title,
                                          *(["edit"] if edit else []), str(x), str(y), *options],
                                         env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -437,19 +439,23 @@ class DeliveryPromiseTest(ZedtapTest):
             return None
         return texts[0].replace("\r\n", "\n"), centre(ok[0]["rect"])
 
-    def run_ends(self, timeout=120):
-        """Waits for the run to end: the report, or Zedtap in front and answering without one."""
+    def taken(self):
+        return sum(1 for m, c, w, _ in self.new_records(self.chosen) if (m, c) == ("WM_KEYDOWN", VK_Z))
+
+    def run_ends(self, loops, timeout=120):
+        """Waits for the run to end: the report, or Zedtap answering without one once it is in
+        front again or the target has had every key (a window manager may give a restored
+        window's focus away late, so the foreground need not come back)."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             found = self.report()
             if found:
                 return found
             s = probe()
-            if s and s.window["foreground"] == s.window["hwnd"]:
-                # In front and answering: the click handler has returned, and a report would be
-                # in front instead.
+            if s and (s.window["foreground"] == s.window["hwnd"] or self.taken() >= loops):
+                # Answering: the click handler has returned, or is showing its report.
                 return self.report()
-        self.fail("the run did not end")
+        self.fail(f"the run did not end; last reading: {s and s.describe()}, foreground {s and s.window['foreground']}")
 
     def note_logs(self):
         self.marks = {id(r): len(r.records()) for r in [self.chosen, *self.others]}
@@ -479,7 +485,7 @@ class DeliveryPromiseTest(ZedtapTest):
         self.click_send()
         if during:
             during()
-        found = self.run_ends()
+        found = self.run_ends(loops)
         self.settle()
         target_keys = [(m, c) for m, c, w, _ in self.new_records(self.chosen) if w in ("edit", "main")]
         strays = [(m, c) for m, c in target_keys
