@@ -446,34 +446,47 @@ TEST_F(SpinBox, PressOnTheButtonClampsBeforeTheClick) {
 
 // Switching to another program is no leaving: what the user was typing stays as typed.
 TEST_F(SpinBox, SwitchingToAnotherThreadsWindowLeavesTheTextAlone) {
-    ShowActive();
-    std::atomic<HWND> other{nullptr};
-    std::atomic<bool> stop{false};
-    std::thread elsewhere([&] {
-        HWND w = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        other = w;
-        while (!stop) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    // A top-level window of another thread stands in for another program's.
+    struct Elsewhere {
+        std::atomic<HWND> window{nullptr};
+        std::atomic<bool> stop{false};
+        std::thread thread{[this] {
+            HWND w = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+            window = w;
+            while (!stop) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            }
+            DestroyWindow(w);
+        }};
+        ~Elsewhere() {
+            stop = true;
+            thread.join();
         }
-        DestroyWindow(w);
-    });
-    ASSERT_TRUE(PumpUntil([&] { return other.load() != nullptr; }));
+    } elsewhere;
+    ASSERT_TRUE(PumpUntil([&] { return elsewhere.window.load() != nullptr; }));
+    const HWND other = elsewhere.window;
+    ShowWindow(form_->Handle(), SW_SHOW);
+    // The window manager may hand the focus on a moment later: ask again until it holds.
+    auto bringForward = [&](HWND window, const std::function<bool()>& done) {
+        return PumpUntil([&] {
+            if (GetForegroundWindow() != window) SetForegroundWindow(window);
+            return GetForegroundWindow() == window && done();
+        });
+    };
     for (const wchar_t* typed : {L"-5", L"150", L"abc", L""}) {
         SCOPED_TRACE(std::string(typed, typed + wcslen(typed)));
-        ShowActive();
+        ASSERT_TRUE(bringForward(form_->Handle(), [&] { return GetActiveWindow() == form_->Handle(); }))
+            << "the form did not come to the front";
         Spin()->SetFocus();
         ASSERT_TRUE(Spin()->Focused());
         Spin()->SetText(typed);
-        SetForegroundWindow(other);
-        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other && !Spin()->Focused(); }))
+        ASSERT_TRUE(bringForward(other, [&] { return !Spin()->Focused(); }))
             << "the other thread's window did not take the foreground";
         EXPECT_EQ(Spin()->Text(), typed);
     }
-    stop = true;
-    elsewhere.join();
 }
 
 // ---- selection and the send button ----
