@@ -517,13 +517,13 @@ class DeliveryPromiseTest(ZedtapTest):
             self.assertTrue(wait_for(lambda: self.report() is None, 15), "the report did not close")
         else:
             self.assertEqual(taken, loops, "the run fell short and said nothing")
+        print(f"\n  {taken} of {loops} taken, report: {reason or 'none'}", file=sys.stderr)
         return taken, reason
 
     def test_thief_taking_the_front_at_random_moments_gets_no_key(self):
         thief = self.start_bystander("Zedtap e2e thief", f"thief={self.chosen.handle}")
         taken, reason = self.send_run(99)
         self.assertIn(reason, (None, "stolen", "late"))
-        print(f"\nthief run: {taken} of 99 taken, report: {reason}", file=sys.stderr)
 
     @target_options("close-after=5")
     def test_target_closing_itself_mid_run_stops_the_run_and_says_so(self):
