@@ -11,8 +11,11 @@ namespace {
 
 constexpr DWORD kSettleMs = 50;
 constexpr DWORD kAfterInputMs = 25;
-constexpr DWORD kForegroundPollMs = 5;
+constexpr DWORD kPollMs = 5;
 constexpr ULONGLONG kForegroundWaitMs = 500;
+constexpr ULONGLONG kKeyReleaseWaitMs = 500;
+constexpr ULONGLONG kTakeWaitMs = 500;
+constexpr DWORD kTakePollMs = 1;  // short: a change of foreground seen late would be misjudged
 constexpr WORD kZKey = 0x5A;  // the Z key's virtual-key code ('Z')
 
 static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT record by build width");
@@ -28,15 +31,87 @@ HWND TargetOf(const TListItem& row) {
     return window;
 }
 
-// SetForegroundWindow on another process's window may return before the change is done (Wine
-// completes it asynchronously); keys injected before it lands go to whoever had the focus.
-bool WaitForForeground(HWND target) {
+// Polls every 5 ms until ready() holds or `limit` ms have passed.
+template <class Ready>
+bool WaitUntil(Ready ready, ULONGLONG limit) {
     const ULONGLONG start = desktop::GetTickCount64();
-    while (desktop::GetForegroundWindow() != target) {
-        if (desktop::GetTickCount64() - start >= kForegroundWaitMs) return false;
-        desktop::Sleep(kForegroundPollMs);
+    while (!ready()) {
+        if (desktop::GetTickCount64() - start >= limit) return false;
+        desktop::Sleep(kPollMs);
     }
     return true;
+}
+
+// SetForegroundWindow on another process's window may return before the change is done (Wine
+// completes it asynchronously, in the target's own thread). GetForegroundWindow answers the
+// target as soon as the target's thread has made it active, but keys go to the focus window of
+// that thread, which it sets a moment later; on a loaded machine that moment can outlast the
+// first records. So the wait is for the target's thread to have the target active and the
+// focus inside it.
+bool KeysRouteTo(HWND target, HWND& focus) {
+    if (desktop::GetForegroundWindow() != target) return false;
+    GUITHREADINFO gui;
+    std::memset(&gui, 0, sizeof gui);
+    gui.cbSize = sizeof gui;
+    if (!desktop::GetGUIThreadInfo(desktop::GetWindowThreadProcessId(target, nullptr), &gui)) return false;
+    focus = gui.hwndFocus;
+    return gui.hwndActive == target && gui.hwndFocus &&
+           (gui.hwndFocus == target || desktop::IsChild(target, gui.hwndFocus));
+}
+
+// A window's thread takes a paint request only after everything queued for it before: messages
+// sent and posted to it and the keys in its input queue. So once a one-pixel invalidation of the
+// focus window has been painted, the thread has dealt with all of that.
+void Invalidate(HWND window) {
+    RECT pixel = {0, 0, 1, 1};
+    desktop::InvalidateRect(window, &pixel, FALSE);
+}
+bool Painted(HWND window) { return !desktop::GetUpdateRect(window, nullptr, FALSE); }
+
+// In front with the focus, and with nothing left in its queue that could move the focus before
+// the keys are read: a program that activates another window of its own when it is activated
+// does so from a message it has queued, and keys read after it go to that window.
+bool WaitReadyForKeys(HWND target, HWND& focus) {
+    HWND invalidated = nullptr;
+    return WaitUntil(
+        [&] {
+            if (!KeysRouteTo(target, focus)) return false;
+            if (focus != invalidated) {
+                Invalidate(focus);
+                invalidated = focus;
+            }
+            return Painted(focus) && KeysRouteTo(target, focus) && focus == invalidated;
+        },
+        kForegroundWaitMs);
+}
+
+enum class Taking { Taken, FrontLost, NotInTime };
+
+// Keys wait in the target thread's queue until it reads them, and whichever window has the focus
+// of that thread then gets them. A thread told that it lost the foreground (by our hand-back or
+// by any other program) before it read them drops them: on a loaded machine that happens to a
+// quarter of the deliveries without the 25 ms pause, and to one in a hundred with it. So the
+// foreground goes back only once the thread has read the keys, and a delivery counts only when
+// it read them while the target was still in front.
+Taking AwaitTaking(HWND target, HWND focus) {
+    Invalidate(focus);
+    const ULONGLONG start = desktop::GetTickCount64();
+    for (;;) {
+        const bool inFront = desktop::GetForegroundWindow() == target;
+        if (Painted(focus)) return inFront ? Taking::Taken : Taking::FrontLost;
+        if (!inFront) return Taking::FrontLost;
+        if (desktop::GetTickCount64() - start >= kTakeWaitMs) return Taking::NotInTime;
+        desktop::Sleep(kTakePollMs);
+    }
+}
+
+// A modifier the user holds would join the batch: Ctrl+Shift+Z is Redo in many editors.
+bool ModifierDown() {
+    static const int keys[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL,
+                               VK_LMENU,  VK_RMENU,  VK_LWIN,     VK_RWIN};
+    for (int key : keys)
+        if (desktop::GetAsyncKeyState(key) & 0x8000) return true;
+    return false;
 }
 
 // The virtual-key code that types capital Z on this thread's current layout. Only the low byte
@@ -46,38 +121,107 @@ WORD ZKey() {
     return scan == -1 ? kZKey : WORD(scan & 0xFF);
 }
 
-void SendKeys() {
+INPUT KeyRecord(WORD vk, DWORD flags) {
+    INPUT record;
+    std::memset(&record, 0, sizeof record);
+    record.type = INPUT_KEYBOARD;
+    record.ki.wVk = vk;
+    record.ki.dwFlags = flags;
+    return record;
+}
+
+// One record at a time, each only while the target is still in front, so that no record of the
+// batch reaches a window that came to the front in between. When one does, only the releases of
+// the keys already pressed follow: nothing may stay down. The records that went in before.
+int SendKeys(HWND target) {
     const WORD z = ZKey();
-    const struct {
-        WORD vk;
-        DWORD flags;
-    } keys[4] = {{VK_LCONTROL, 0}, {z, 0}, {z, KEYEVENTF_KEYUP}, {VK_LCONTROL, KEYEVENTF_KEYUP}};
-    INPUT batch[4];
-    std::memset(batch, 0, sizeof batch);
+    const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
+                            KeyRecord(VK_LCONTROL, KEYEVENTF_KEYUP)};
     for (int i = 0; i < 4; ++i) {
-        batch[i].type = INPUT_KEYBOARD;
-        batch[i].ki.wVk = keys[i].vk;
-        batch[i].ki.dwFlags = keys[i].flags;
+        if (desktop::GetForegroundWindow() != target) {
+            // Pressed so far: Ctrl after record 1, and Z too after record 2; Z is up after record 3.
+            INPUT release[2];
+            int n = 0;
+            if (i == 2) release[n++] = batch[2];
+            if (i >= 1) release[n++] = batch[3];
+            for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
+            return i;
+        }
+        INPUT record = batch[i];
+        desktop::SendInput(1, &record, buildwidth::kInputSize);  // fewer records inserted is not detected
     }
-    static_assert(sizeof batch == 4 * buildwidth::kInputSize);
-    desktop::SendInput(4, batch, buildwidth::kInputSize);  // fewer records inserted is not detected
+    return 4;
+}
+
+
+void HandBack() {
+    if (desktop::ShowWindow(Application->ActiveFormHandle(), SW_SHOW))
+        desktop::SetForegroundWindow(Application->ActiveFormHandle());
+}
+
+// Gives the foreground back and says why the run stops.
+SendResult StopAfterFront(SendStop why) {
+    HandBack();
+    return {false, why};
 }
 
 } // namespace
 
-void SendCtrlZ() {
+SendResult SendCtrlZ() {
     TListItem* row = Form1 ? Form1->ListView1->Selected() : nullptr;
-    if (!row) return;
+    if (!row) return {false, SendStop::WindowGone};
     HWND target = TargetOf(*row);
-    if (!target) return;
+    if (!target) return {false, SendStop::WindowGone};
     desktop::Sleep(kSettleMs);
     // ShowWindow and SetForegroundWindow wait on a thread that has stopped answering.
-    if (desktop::IsHungAppWindow(target)) return;
-    // The result says whether the window was visible before, not whether the call worked.
-    desktop::ShowWindow(target, SW_SHOW);
-    if (!desktop::SetForegroundWindow(target) || !WaitForForeground(target)) return;
-    SendKeys();
+    if (desktop::IsHungAppWindow(target)) return {false, SendStop::NotResponding};
+    // A disabled window takes no keys: its program has a modal dialog open.
+    if (!desktop::IsWindowEnabled(target)) return {false, SendStop::Blocked};
+    if (desktop::IsIconic(target)) {
+        // A minimized window is activated without the focus: the keys would reach no control.
+        desktop::ShowWindow(target, SW_RESTORE);
+        if (desktop::IsIconic(target)) return {false, SendStop::Minimized};
+    } else {
+        // The result says whether the window was visible before, not whether the call worked.
+        desktop::ShowWindow(target, SW_SHOW);
+    }
+    if (!desktop::SetForegroundWindow(target)) return StopAfterFront(SendStop::NotInFront);
+    HWND focus = nullptr;
+    if (!WaitReadyForKeys(target, focus)) return StopAfterFront(SendStop::NotInFront);
+    if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
+    // A change inside the batch reaches the target's thread before the keys it has not read.
+    if (SendKeys(target) < 4) return StopAfterFront(SendStop::ForegroundLost);
+    switch (AwaitTaking(target, focus)) {
+    case Taking::Taken: break;
+    case Taking::FrontLost: return StopAfterFront(SendStop::ForegroundLost);
+    // Not read in half a second: the thread has stopped answering, and whether the keys still
+    // arrive cannot be known from here.
+    case Taking::NotInTime: return StopAfterFront(SendStop::NotResponding);
+    }
     desktop::Sleep(kAfterInputMs);
-    if (desktop::ShowWindow(Application->ActiveFormHandle(), SW_SHOW))
-        desktop::SetForegroundWindow(Application->ActiveFormHandle());
+    HandBack();
+    return {true, SendStop::None};
+}
+
+std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why) {
+    const wchar_t* reason = L"";
+    switch (why) {
+    case SendStop::None: break;
+    case SendStop::WindowGone: reason = L"The window was closed, or its handle now names another program's window."; break;
+    case SendStop::NotResponding: reason = L"The window stopped responding."; break;
+    case SendStop::Minimized: reason = L"The window is minimized and could not be restored."; break;
+    case SendStop::Blocked: reason = L"A dialog of its own blocks the window."; break;
+    case SendStop::NotInFront: reason = L"The window did not come to the front within 0.5 s."; break;
+    case SendStop::ForegroundLost: reason = L"Another window came to the front during the delivery."; break;
+    case SendStop::KeyHeld: reason = L"A key was held down (Shift, Ctrl, Alt or Windows)."; break;
+    }
+    return std::to_wstring(delivered) + L" of " + std::to_wstring(asked) + L" Ctrl+Z reached the window \"" +
+           title + L"\".\n\n" + reason;
+}
+
+void ReportShortRun(int delivered, int asked, SendStop why) {
+    TListItem* row = Form1 ? Form1->ListView1->Selected() : nullptr;
+    const std::wstring title = row ? (*row->SubItems)[0] : std::wstring();
+    desktop::MessageBoxW(Form1 ? Form1->Handle() : nullptr, ShortRunText(delivered, asked, title, why).c_str(),
+                         Application->Title.c_str(), MB_ICONWARNING | MB_OK);
 }

@@ -1,5 +1,31 @@
 #pragma once
 // The Ctrl-Z sender: one delivery of Ctrl+Z to the window of the selected row of Form1->ListView1.
 // The send loop that repeats it lives in TForm1::Button1Click.
+#include <string>
 
-void SendCtrlZ();
+// Why a run stopped before it had delivered the asked-for count.
+enum class SendStop {
+    None,            // nothing stops the run
+    WindowGone,      // closed, or its handle now names another program's window
+    NotResponding,   // the window's thread does not answer
+    Minimized,       // minimized and could not be restored
+    Blocked,         // disabled: a dialog of its own is open
+    NotInFront,      // not the foreground window, with the focus in it, within 0.5 s
+    ForegroundLost,  // another window came to the front during the delivery
+    KeyHeld,         // a modifier was still down 0.5 s on
+};
+
+struct SendResult {
+    bool delivered = false;  // every record went in, and was read, while the target was in front
+    SendStop stop = SendStop::None;
+};
+
+// One delivery. A delivery that cannot be made safely injects nothing, or only the releases of
+// the keys it had pressed, and says why the run must stop.
+SendResult SendCtrlZ();
+
+// The text of the report of a run that delivered `delivered` of `asked` to the window `title`.
+std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why);
+
+// Tells the user, in a warning box owned by the main window, how far a run that fell short got.
+void ReportShortRun(int delivered, int asked, SendStop why);

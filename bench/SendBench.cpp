@@ -1,22 +1,20 @@
-// What one delivery costs on the real desktop: 50 deliveries of Ctrl+Z from the program's own form
-// to a KeyRecorder in another process; prints the median and the worst time of one delivery.
-// The sleeps alone take 75 ms; the rest is the show, the foreground change both ways and the wait
-// for it to land.
-#include "RecorderProcess.h"
+// What one delivery costs on the real desktop, and whether every one is accounted for: 500
+// deliveries of Ctrl+Z from the program's own form to a KeyRecorder in another process while two
+// other processes keep both processors busy and a decoy recorder stands beside the target.
+// The sleeps alone take 75 ms a delivery; the rest is the show, the foreground change both ways
+// and the wait for the target's thread to take it.
+#include "Deliveries.h"
 #include "BuildWidth.h"
-#include "Sender.h"
 #include "Survey.h"
 #include "uMain.h"
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <vector>
 
 using namespace vcl;
 
 namespace {
 
-constexpr int kDeliveries = 50;
+constexpr int kDeliveries = 500;
 
 TListItem* RowOf(HWND window) {
     auto* items = Form1->ListView1->Items;
@@ -25,21 +23,15 @@ TListItem* RowOf(HWND window) {
     return nullptr;
 }
 
-int CtrlZReceived(const recorder::Recorder& target) {
-    int n = 0;
-    for (const auto& m : target.Messages())
-        if (m.message == "WM_KEYDOWN" && m.code == 'Z') ++n;
-    return n;
-}
-
 } // namespace
 
 int main() {
     Application->Initialize();
     Application->CreateForm(Form1);
     recorder::Recorder target(L"Zedtap bench target", /*withEdit=*/true, 40, 660);
-    if (!target.window()) {
-        std::printf("send benchmark: the target could not be started\n");
+    recorder::Recorder decoy(L"Zedtap bench decoy", /*withEdit=*/true, 440, 660);
+    if (!target.window() || !decoy.window()) {
+        std::printf("send benchmark: the recorders could not be started\n");
         return 1;
     }
     ShowWindow(Form1->Handle(), SW_SHOW);
@@ -53,23 +45,29 @@ int main() {
     row->SetSelected(true);
     recorder::PumpUntil([] { return true; });
 
-    // Back to back, as the send loop runs them: no messages are dispatched in between.
-    std::vector<double> ms;
-    for (int i = 0; i < kDeliveries; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        SendCtrlZ();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    recorder::Tally tally;
+    size_t spinners = 0;
+    {
+        recorder::Load load;
+        spinners = load.running();
+        // Back to back, as the send loop runs them: no messages are dispatched in between.
+        tally = recorder::DeliverMany(kDeliveries);
     }
-    recorder::WaitFor([&] { return CtrlZReceived(target) >= kDeliveries; }, 5000);
+    recorder::WaitFor([&] { return recorder::CtrlZReceived(target) >= tally.delivered; }, 5000);
     WaitForInputIdle(target.process(), 2000);
+    WaitForInputIdle(decoy.process(), 2000);
+    const int received = recorder::CtrlZReceived(target);
 
-    std::vector<double> sorted = ms;
+    std::vector<double> sorted = tally.ms;
     std::sort(sorted.begin(), sorted.end());
-    double median = (sorted[kDeliveries / 2 - 1] + sorted[kDeliveries / 2]) / 2;
-    std::printf("send benchmark: %d deliveries of Ctrl+Z to a recorder in another process\n", kDeliveries);
-    std::printf("  one delivery: median %.1f ms, worst %.1f ms, best %.1f ms (the sleeps alone: 75 ms)\n", median,
-                sorted.back(), sorted.front());
-    std::printf("  first delivery %.1f ms; the target recorded %d of %d Ctrl+Z presses\n", ms.front(),
-                CtrlZReceived(target), kDeliveries);
+    const double median = (sorted[kDeliveries / 2 - 1] + sorted[kDeliveries / 2]) / 2;
+    std::printf("send benchmark: %d deliveries of Ctrl+Z to a recorder in another process, %zu processes "
+                "keeping the processors busy\n",
+                kDeliveries, spinners);
+    std::printf("  delivered %d, reported %d, lost without a report %d, received by the target %d\n", tally.delivered,
+                tally.reported, std::max(0, tally.delivered - received), received);
+    std::printf("  keys to other windows %d\n", recorder::KeysBesidesReleases(decoy));
+    std::printf("  one delivery: median %.1f ms (%.2f x the 75 ms of sleeps), worst %.1f ms, best %.1f ms\n", median,
+                median / 75.0, sorted.back(), sorted.front());
     return 0;
 }

@@ -20,13 +20,25 @@ BOOL DestroyIcon(HICON icon);
 
 BOOL IsWindow(HWND window);
 BOOL IsHungAppWindow(HWND window);
+BOOL IsIconic(HWND window);
+BOOL IsWindowEnabled(HWND window);
+BOOL IsChild(HWND parent, HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
+// Which window of a thread is active and which has the focus: the one the keys are routed to.
+BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info);
+SHORT GetAsyncKeyState(int key);
+// A window's thread takes paint requests only once it has taken the input in its queue, so a
+// small invalidation that has been painted shows that the keys were taken.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 SHORT VkKeyScanW(WCHAR ch);
 UINT SendInput(UINT count, INPUT* inputs, int size);
 void Sleep(DWORD milliseconds);
 // The clock that bounds the sender's wait; a Sleep(5) can last a whole 15.6 ms timer tick.
 ULONGLONG GetTickCount64();
+// The report of a run that fell short.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 } // namespace desktop

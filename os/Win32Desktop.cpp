@@ -37,12 +37,22 @@ BOOL DestroyIcon(HICON icon) { return ::DestroyIcon(icon); }
 
 BOOL IsWindow(HWND window) { return ::IsWindow(window); }
 BOOL IsHungAppWindow(HWND window) { return ::IsHungAppWindow(window); }
+BOOL IsIconic(HWND window) { return ::IsIconic(window); }
+BOOL IsWindowEnabled(HWND window) { return ::IsWindowEnabled(window); }
+BOOL IsChild(HWND parent, HWND window) { return ::IsChild(parent, window); }
 BOOL ShowWindow(HWND window, int command) { return ::ShowWindow(window, command); }
 BOOL SetForegroundWindow(HWND window) { return ::SetForegroundWindow(window); }
 HWND GetForegroundWindow() { return ::GetForegroundWindow(); }
+BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info) { return ::GetGUIThreadInfo(threadId, info); }
+SHORT GetAsyncKeyState(int key) { return ::GetAsyncKeyState(key); }
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) { return ::InvalidateRect(window, rect, erase); }
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase) { return ::GetUpdateRect(window, rect, erase); }
 SHORT VkKeyScanW(WCHAR ch) { return ::VkKeyScanW(ch); }
 UINT SendInput(UINT count, INPUT* inputs, int size) { return ::SendInput(count, inputs, size); }
 void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
 ULONGLONG GetTickCount64() { return ::GetTickCount64(); }
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return ::MessageBoxW(owner, text, caption, type);
+}
 
 } // namespace desktop

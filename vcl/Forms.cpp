@@ -279,6 +279,16 @@ void TApplication::ProcessMessages() {
         if (!DispatchOne(msg)) break;
 }
 
+void TApplication::DiscardInput() {
+    MSG msg;
+    static const UINT ranges[][2] = {
+        {WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}, {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+    // Under Wine the peek also turns the X events still waiting into messages first.
+    for (const auto& range : ranges)
+        while (PeekMessageW(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
+        }
+}
+
 HWND TApplication::ActiveFormHandle() const {
     HWND active = GetActiveWindow();
     if (!active && handle_) active = GetLastActivePopup(handle_);

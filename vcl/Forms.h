@@ -103,6 +103,8 @@ public:
     int Run();
     // Dispatches what is waiting in the queue and returns.
     void ProcessMessages();
+    // Throws away the mouse and keyboard input waiting for this thread's windows.
+    void DiscardInput();
     bool Terminated() const { return terminated_; }
     void Terminate() { PostQuitMessage(0); }
 

@@ -45,9 +45,19 @@ int TSpinEdit::CheckValue(long long value) const {
     return int(value);
 }
 
+namespace {
+// Blanks around the number are no part of it: " 7" and "7 " read as 7.
+bool ReadInteger(const std::wstring& text, int& value) {
+    const size_t first = text.find_first_not_of(L" \t");
+    if (first == std::wstring::npos) return false;
+    const size_t last = text.find_last_not_of(L" \t");
+    return TryStrToInt(text.substr(first, last - first + 1), value);
+}
+} // namespace
+
 int TSpinEdit::Value() const {
     int value;
-    return TryStrToInt(Text(), value) ? value : minValue_;
+    return ReadInteger(Text(), value) ? value : minValue_;
 }
 
 void TSpinEdit::SetValue(int value) { SetText(std::to_wstring(CheckValue(value))); }
@@ -87,11 +97,15 @@ LRESULT TSpinEdit::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_KILLFOCUS: {
         LRESULT result = DefaultHandler(message, wParam, lParam);
-        // Pressing the arrows is no leaving; anything else is, and an integer out of range is
-        // put back in it. Text that holds no integer stays as it is.
-        if (reinterpret_cast<HWND>(wParam) != button_) {
+        // Leaving for another control of the window (the arrows are no leaving) puts the value
+        // the text reads as back in it: an integer out of range is clamped, text that holds no
+        // integer becomes MinValue, so the box shows what Value gives. Switching to another
+        // program leaves the text as the user is typing it.
+        const HWND next = reinterpret_cast<HWND>(wParam);
+        if (next && next != button_ && GetAncestor(next, GA_ROOT) == GetAncestor(Handle(), GA_ROOT)) {
             int value;
-            if (TryStrToInt(Text(), value) && CheckValue(value) != value) SetValue(value);
+            if (!ReadInteger(Text(), value)) SetValue(minValue_);
+            else if (CheckValue(value) != value) SetValue(value);
         }
         return result;
     }

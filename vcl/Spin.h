@@ -5,8 +5,8 @@
 namespace vcl {
 
 // The value lives in the text. Value reads it without clamping; everything that writes a value
-// (SetValue, the arrows, the Up and Down keys, losing the focus) keeps it in MinValue..MaxValue,
-// unless the two are equal.
+// (SetValue, the arrows, the Up and Down keys, losing the focus to another control of the window)
+// keeps it in MinValue..MaxValue, unless the two are equal.
 class TSpinEdit : public TWinControl {
 public:
     TSpinEdit(TComponent* owner, TWinControl* parent);
@@ -20,7 +20,8 @@ public:
     int MaxLength() const;
     void SetMaxLength(int length);
 
-    // The text as an integer; text that holds no integer reads as MinValue.
+    // The text as an integer, blanks around it allowed; text that holds no integer reads as
+    // MinValue.
     int Value() const;
     void SetValue(int value);
     // What typing lets through: digits, '+', '-', the decimal separator and control characters

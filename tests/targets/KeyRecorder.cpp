@@ -1,18 +1,29 @@
 // A target for the sender's end-to-end tests: one top-level window that writes every keyboard
 // message its thread takes from the queue to a log file, one line each, written through at once.
-//   KeyRecorder.exe <log file> <window title> [edit] [high] [x y]
+//   KeyRecorder.exe <log file> <window title> [edit] [high] [x y] [options]
 // "edit" puts a child edit in the window and keeps the focus on it. "high" asks for a window
 // handle above 2^31: the window manager hands out a slot's handle with a reuse count in its upper
 // 16 bits, so windows are made and destroyed until one gets such a handle (exit code 7 when none
-// does). The first line is
+// does). Options, each a word:
+//   close-after=N  closes the window once N Ctrl releases have reached it (a target that closes
+//                  itself in the middle of a run)
+//   second         opens a second top-level window that takes the foreground whenever the first
+//                  is activated
+//   thief=H        activates itself 0-30 ms (at random) after window H became the foreground
+//   minimized      starts minimized
+//   modal          opens a modal dialog: the window is disabled while it is open
+// The first line is
 //   ready <window handle> <process id>
 // and every keyboard message after it
-//   <message> <virtual key or character, hex> <lParam, hex> <main|edit>
+//   <message> <virtual key or character, hex> <lParam, hex> <main|edit|second|dialog> [shift]
+// with "shift" when a Shift key was down as the message was sent.
 #include <windows.h>
 #include <shellapi.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <random>
 #include <string>
 
 namespace {
@@ -20,6 +31,12 @@ namespace {
 HANDLE g_log = INVALID_HANDLE_VALUE;
 HWND g_main = nullptr;
 HWND g_edit = nullptr;
+HWND g_second = nullptr;
+HWND g_dialog = nullptr;
+int g_closeAfter = 0;   // Ctrl releases before closing; 0: never
+HWND g_watched = nullptr;  // thief: the window whose activation it follows
+constexpr UINT kStealNow = WM_APP + 1;
+constexpr UINT kTakeFront = WM_APP + 2;
 
 void WriteLine(const char* line) {
     DWORD written = 0;
@@ -47,22 +64,58 @@ void Record(const MSG& msg) {
     const char* name = KeyMessageName(msg.message);
     if (!name) return;
     char line[128];
-    std::snprintf(line, sizeof line, "%s %02X %08X %s\n", name, unsigned(msg.wParam), unsigned(msg.lParam),
-                  msg.hwnd == g_edit ? "edit" : (msg.hwnd == g_main ? "main" : "other"));
+    const char* where = msg.hwnd == g_edit     ? "edit"
+                        : msg.hwnd == g_main   ? "main"
+                        : msg.hwnd == g_second ? "second"
+                        : msg.hwnd == g_dialog ? "dialog"
+                                               : "other";
+    std::snprintf(line, sizeof line, "%s %02X %08X %s%s\n", name, unsigned(msg.wParam), unsigned(msg.lParam), where,
+                  GetKeyState(VK_SHIFT) < 0 ? " shift" : "");
     WriteLine(line);
+    if (g_closeAfter && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && --g_closeAfter == 0)
+        PostMessageW(g_main, WM_CLOSE, 0, 0);
+}
+
+// The thief's watch: each time the watched window comes to the front, a random 0-30 ms later
+// the thief's own window is brought forward by its own thread.
+DWORD WINAPI Watch(void*) {
+    std::mt19937 random(GetCurrentProcessId());
+    std::uniform_int_distribution<int> delay(0, 30);
+    bool wasInFront = false;
+    for (;;) {
+        const bool inFront = GetForegroundWindow() == g_watched;
+        if (inFront && !wasInFront) {
+            Sleep(delay(random));
+            PostMessageW(g_main, kStealNow, 0, 0);
+        }
+        wasInFront = inFront;
+        Sleep(1);
+    }
 }
 
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETFOCUS:
-        if (g_edit) {
+        if (g_edit && window == g_main) {
             SetFocus(g_edit);
             return 0;
         }
         break;
     case WM_SIZE:
-        if (g_edit) MoveWindow(g_edit, 4, 4, LOWORD(lParam) - 8, HIWORD(lParam) - 8, TRUE);
+        if (g_edit && window == g_main) MoveWindow(g_edit, 4, 4, LOWORD(lParam) - 8, HIWORD(lParam) - 8, TRUE);
         return 0;
+    case WM_ACTIVATE:
+        if (window == g_main && g_second && LOWORD(wParam) != WA_INACTIVE) PostMessageW(g_main, kTakeFront, 0, 0);
+        break;
+    case kTakeFront:
+        SetForegroundWindow(g_second);
+        return 0;
+    case kStealNow:
+        SetForegroundWindow(g_main);
+        return 0;
+    case WM_CLOSE:
+        if (window != g_main) return 0;
+        break;
     case WM_DESTROY:
         // Windows made and dropped while looking for a high handle do not end the program.
         if (window == g_main) PostQuitMessage(0);
@@ -87,8 +140,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         else
             break;
     }
-    const int x = argc > first + 1 ? _wtoi(argv[first]) : CW_USEDEFAULT;
-    const int y = argc > first + 1 ? _wtoi(argv[first + 1]) : CW_USEDEFAULT;
+    const bool placed = argc > first + 1 && argv[first][0] >= L'0' && argv[first][0] <= L'9';
+    const int x = placed ? _wtoi(argv[first]) : CW_USEDEFAULT;
+    const int y = placed ? _wtoi(argv[first + 1]) : CW_USEDEFAULT;
+    bool second = false, minimized = false, modal = false;
+    for (int i = placed ? first + 2 : first; i < argc; ++i) {
+        const std::wstring option = argv[i];
+        if (option.rfind(L"close-after=", 0) == 0) g_closeAfter = _wtoi(option.c_str() + 12);
+        else if (option == L"second") second = true;
+        else if (option.rfind(L"thief=", 0) == 0)
+            g_watched = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(_wcstoui64(option.c_str() + 6, nullptr, 10)));
+        else if (option == L"minimized") minimized = true;
+        else if (option == L"modal") modal = true;
+        else return 10;
+    }
 
     g_log = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -132,8 +197,25 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                  150, g_main, nullptr, instance, nullptr);
         if (!g_edit) return 6;
     }
-    ShowWindow(g_main, SW_SHOWNOACTIVATE);
+    if (second) {
+        g_second = CreateWindowExW(0, wc.lpszClassName, (std::wstring(argv[2]) + L" second").c_str(),
+                                   WS_OVERLAPPEDWINDOW, x == CW_USEDEFAULT ? x : x + 30, y == CW_USEDEFAULT ? y : y + 30,
+                                   360, 200, nullptr, nullptr, instance, nullptr);
+        if (!g_second) return 8;
+        ShowWindow(g_second, SW_SHOWNOACTIVATE);
+    }
+    ShowWindow(g_main, minimized ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
     UpdateWindow(g_main);
+    if (modal) {
+        // As a modal dialog does: owned by the window, which stays disabled while it is open.
+        g_dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, wc.lpszClassName, (std::wstring(argv[2]) + L" dialog").c_str(),
+                                   WS_POPUP | WS_CAPTION | WS_SYSMENU, x == CW_USEDEFAULT ? x : x + 40,
+                                   y == CW_USEDEFAULT ? y : y + 40, 240, 120, g_main, nullptr, instance, nullptr);
+        if (!g_dialog) return 9;
+        EnableWindow(g_main, FALSE);
+        ShowWindow(g_dialog, SW_SHOWNOACTIVATE);
+    }
+    if (g_watched) CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
 
     char ready[64];
     std::snprintf(ready, sizeof ready, "ready %llu %lu\n",

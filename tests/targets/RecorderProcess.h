@@ -68,14 +68,15 @@ inline bool BringForward(HWND window) {
 class Recorder {
 public:
     // Starts the recorder and waits until its window is up; on failure, window() stays null.
-    Recorder(const std::wstring& title, bool withEdit, int x, int y) {
+    Recorder(const std::wstring& title, bool withEdit, int x, int y, const std::wstring& options = L"") {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         wchar_t name[MAX_PATH];
         GetTempFileNameW(temp, L"zkr", 0, name);
         log_ = name;
         std::wstring command = L"\"" + ExecutablePath() + L"\" \"" + log_ + L"\" \"" + title + L"\"" +
-                               (withEdit ? L" edit " : L" ") + std::to_wstring(x) + L" " + std::to_wstring(y);
+                               (withEdit ? L" edit " : L" ") + std::to_wstring(x) + L" " + std::to_wstring(y) +
+                               (options.empty() ? L"" : L" " + options);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -149,5 +150,40 @@ private:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
 };
+
+#ifdef ZEDTAP_SPINNER
+// Both processors kept busy by other processes for as long as it lives.
+class Load {
+public:
+    explicit Load(int processes = 2) {
+        std::wstring path = L"Z:";
+        for (char c : std::string(ZEDTAP_SPINNER)) path += c == '/' ? L'\\' : wchar_t(c);
+        for (int i = 0; i < processes; ++i) {
+            std::wstring command = L"\"" + path + L"\" 900";
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION process{};
+            if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process)) {
+                CloseHandle(process.hThread);
+                spinners_.push_back(process.hProcess);
+            }
+        }
+    }
+    ~Load() {
+        for (HANDLE p : spinners_) {
+            TerminateProcess(p, 0);
+            WaitForSingleObject(p, 5000);
+            CloseHandle(p);
+        }
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+    size_t running() const { return spinners_.size(); }
+
+private:
+    std::vector<HANDLE> spinners_;
+};
+#endif
 
 } // namespace recorder

@@ -258,10 +258,12 @@ void PrintZedtap(HWND top, const std::wstring& title) {
     GetClientRect(top, &client);
     MapWindowPoints(top, nullptr, reinterpret_cast<POINT*>(&client), 2);
     std::printf("{\"kind\":\"window\",\"hwnd\":\"%s\",\"pid\":%lu,\"title\":%s,\"visible\":%s,\"rect\":%s,"
-                "\"client\":%s,\"foreground\":\"%s\",\"active\":\"%s\",\"focus\":\"%s\"}\n",
+                "\"client\":%s,\"foreground\":\"%s\",\"active\":\"%s\",\"focus\":\"%s\",\"iconic\":%s,"
+                "\"enabled\":%s}\n",
                 HandleText(top).c_str(), pid, Json(title).c_str(), IsWindowVisible(top) ? "true" : "false",
                 RectJson(ScreenRect(top)).c_str(), RectJson(client).c_str(), HandleText(GetForegroundWindow()).c_str(),
-                HandleText(gui.hwndActive).c_str(), HandleText(gui.hwndFocus).c_str());
+                HandleText(gui.hwndActive).c_str(), HandleText(gui.hwndFocus).c_str(), IsIconic(top) ? "true" : "false",
+                IsWindowEnabled(top) ? "true" : "false");
     PrintControls(top);
 
     // The list sits inside panels: search the whole tree.

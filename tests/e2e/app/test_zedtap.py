@@ -150,7 +150,8 @@ class Snapshot:
 
 
 def probe(title=TITLE):
-    """Reads Zedtap's window (or another of its windows); None while it does not exist or answer."""
+    """Reads Zedtap's window (or another top-level window of that title); None while it does not
+    exist or does not answer."""
     try:
         done = subprocess.run(launch(PATHS.probe, title), capture_output=True, text=True, env=wine_env(),
                               timeout=scaled(30))
@@ -175,10 +176,13 @@ class Recorder:
     # The recorder's exit code when no window handle above 2^31 came its way.
     NO_HIGH_HANDLE = 7
 
-    def __init__(self, title, x, y, folder, *flags, timeout=30):
+    def __init__(self, title, x, y, folder, *flags, edit=False, options=(), timeout=30):
         self.title = title
         self.log = os.path.join(folder, re.sub(r"\W+", "-", title) + ".log")
-        self.process = subprocess.Popen(launch(PATHS.recorder, windows_path(self.log), title, *flags, x, y),
+        if os.path.exists(self.log):  # an earlier recorder's: its ready line is not this one's
+            os.remove(self.log)
+        self.process = subprocess.Popen(launch(PATHS.recorder, windows_path(self.log), title,
+                                               *(["edit"] if edit else []), *flags, x, y, *options),
                                         env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         ready = wait_for(lambda: self._ready() or self.process.poll() is not None, timeout)
         if ready is True:
@@ -202,9 +206,13 @@ class Recorder:
 
     def messages(self):
         """(message, code) of every key message recorded so far."""
+        return [(m, code) for m, code, _, _ in self.records()]
+
+    def records(self):
+        """(message, code, window, shift held) of every key message recorded so far."""
         with open(self.log) as f:
-            lines = f.read().splitlines()[1:]
-        return [(fields[0], int(fields[1], 16)) for fields in (line.split() for line in lines)]
+            lines = [line for line in f.read().split("\n")[1:] if line]
+        return [(f[0], int(f[1], 16), f[3], len(f) > 4 and f[4] == "shift") for f in (line.split() for line in lines)]
 
     def stop(self):
         if self.process.poll() is None:
@@ -224,6 +232,10 @@ def ctrl_z_presses(messages):
 
 
 class ZedtapTest(unittest.TestCase):
+    # The window with a high handle costs many windows made and dropped; only the tests of the
+    # list and its handles need it.
+    with_high_handle = True
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory(prefix="zedtap-e2e-")
@@ -235,11 +247,12 @@ class ZedtapTest(unittest.TestCase):
             cls.recorders.append(cls.decoy)
             # Many windows are made and dropped before the one with a high handle.
             cls.high, cls.high_error = None, None
-            try:
-                cls.high = Recorder(HIGH_TITLE, 900, 700, cls.folder.name, "high", timeout=180)
-                cls.recorders.append(cls.high)
-            except RecorderError as error:
-                cls.high_error = error
+            if cls.with_high_handle:
+                try:
+                    cls.high = Recorder(HIGH_TITLE, 900, 700, cls.folder.name, "high", timeout=180)
+                    cls.recorders.append(cls.high)
+                except RecorderError as error:
+                    cls.high_error = error
         except Exception:
             cls.tearDownClass()
             raise
@@ -492,6 +505,230 @@ class SurveyErrorTest(unittest.TestCase):
         xdotool("windowactivate", "--sync", xid)
         key("alt+F4")
         self.assertEqual(zedtap.wait(scaled(15)), 0)
+
+
+def app_title():
+    """The application's Title, which captions its reports: the program file's name."""
+    return os.path.splitext(os.path.basename(PATHS.zedtap))[0]
+
+
+REPORT = re.compile(r'^(\d+) of (\d+) Ctrl\+Z reached the window "(.*)"\.\n\n(.*)$', re.S)
+REASONS = {
+    "gone": "The window was closed, or its handle now names another program's window.",
+    "hung": "The window stopped responding.",
+    "minimized": "The window is minimized and could not be restored.",
+    "blocked": "A dialog of its own blocks the window.",
+    "late": "The window did not come to the front within 0.5 s.",
+    "stolen": "Another window came to the front during the delivery.",
+    "key": "A key was held down (Shift, Ctrl, Alt or Windows).",
+}
+RELEASES = {("WM_KEYUP", VK_CONTROL), ("WM_KEYUP", VK_Z)}
+VK_SHIFT = 0x10
+CHOSEN_TITLE = "Zedtap e2e chosen"
+
+
+def target_options(*options):
+    """The chosen target of a DeliveryPromiseTest starts with these KeyRecorder options."""
+    def mark(test):
+        test.target_options = options
+        return test
+    return mark
+
+
+class DeliveryPromiseTest(ZedtapTest):
+    """A run puts exactly the asked-for Ctrl+Z into the chosen window and into no other, or stops
+    and says how many reached it and why. Every test checks the same three things: no key but
+    the release of one pressed in the target reached another window, the target's count is what
+    the report says, and the report appears exactly when the count fell short."""
+
+    with_high_handle = False
+
+    def setUp(self):
+        options = getattr(getattr(self, self._testMethodName), "target_options", ())
+        self.chosen = Recorder(CHOSEN_TITLE, 900, 700, self.folder.name, edit=True, options=options)
+        self.addCleanup(self.chosen.stop)
+        self.others = [self.target, self.decoy]  # the class's two recorders stand by as bystanders
+        self.marks = {}
+        super().setUp()
+
+    def start_bystander(self, title, *options, x=1240, y=700):
+        r = Recorder(title, x, y, self.folder.name, edit=True, options=options)
+        self.addCleanup(r.stop)
+        self.others.append(r)
+        return r
+
+    def select(self, recorder):
+        rows = [r for r in self.first.rows_titled(recorder.title) if r["texts"][3] == str(recorder.pid)]
+        self.assertEqual(len(rows), 1, f"one row for {recorder.title!r}: {self.first.rows}")
+        click(*centre(rows[0]["rect"]))
+        self.read(lambda s: s.selected_rows() == [rows[0]["index"]] and s.button["enabled"],
+                  what="the row to be selected and the button enabled")
+
+    def report(self):
+        """The report box's text and the centre of its OK button, or None while there is none."""
+        box = probe(app_title())
+        if not box:
+            return None
+        texts = [c["text"] for c in box.controls if c["class"].lower() == "static" and c["text"]]
+        ok = [c for c in box.controls if c["class"].lower() == "button"]
+        if len(texts) != 1 or len(ok) != 1:
+            return None
+        return texts[0].replace("\r\n", "\n"), centre(ok[0]["rect"])
+
+    def taken(self):
+        return sum(1 for m, c, w, _ in self.new_records(self.chosen) if (m, c) == ("WM_KEYDOWN", VK_Z))
+
+    def run_ends(self, loops, timeout=120):
+        """Waits for the run to end: the report, or Zedtap answering without one once it is in
+        front again or the target has had every key (a window manager may give a restored
+        window's focus away late, so the foreground need not come back)."""
+        end = time.monotonic() + scaled(timeout)
+        while time.monotonic() < end:
+            found = self.report()
+            if found:
+                return found
+            s = probe()
+            if s and (s.window["foreground"] == s.window["hwnd"] or self.taken() >= loops):
+                # Answering: the click handler has returned, or is showing its report.
+                return self.report()
+        self.fail(f"the run did not end; last reading: {s and s.describe()}, foreground {s and s.window['foreground']}")
+
+    def note_logs(self):
+        self.marks = {id(r): len(r.records()) for r in [self.chosen, *self.others]}
+
+    def new_records(self, recorder):
+        return recorder.records()[self.marks.get(id(recorder), 0):]
+
+    def settle(self):
+        """Waits until no recorder's log grows any more."""
+        def quiet():
+            sizes = [len(r.records()) for r in [self.chosen, *self.others]]
+            time.sleep(0.4)
+            return sizes == [len(r.records()) for r in [self.chosen, *self.others]]
+        wait_for(quiet, 10)
+
+    def click_send(self):
+        click(*centre(self.first.button["rect"]))
+
+    def send_run(self, loops, before=None, during=None, allowed_in_target=()):
+        """One run of `loops` from one click; checks the promise and returns (Ctrl+Z the target
+        took, the reason key of the report or None)."""
+        self.select(self.chosen)
+        self.type_loops(str(loops))
+        self.note_logs()
+        if before:
+            before()
+        self.click_send()
+        if during:
+            during()
+        found = self.run_ends(loops)
+        self.settle()
+        target_keys = [(m, c) for m, c, w, _ in self.new_records(self.chosen) if w in ("edit", "main")]
+        strays = [(m, c) for m, c in target_keys
+                  if (m, c) not in allowed_in_target and c not in (VK_CONTROL, VK_Z, CTRL_Z_CHAR)]
+        self.assertEqual(strays, [], "keys other than Ctrl and Z reached the target")
+        taken = sum(1 for m, c in target_keys if (m, c) == ("WM_KEYDOWN", VK_Z))
+        # Every window but the target's own: the other recorders and the target program's other
+        # windows.
+        elsewhere = {r.title: [(m, c) for m, c, w, _ in self.new_records(r) if (m, c) not in RELEASES
+                               and (m, c) not in allowed_in_target]
+                     for r in self.others}
+        elsewhere["the target program's other windows"] = [
+            (m, c) for m, c, w, _ in self.new_records(self.chosen)
+            if w not in ("edit", "main") and (m, c) not in RELEASES]
+        self.assertEqual({k: v for k, v in elsewhere.items() if v}, {}, "keys reached other windows")
+        reason = None
+        if found:
+            text, ok = found
+            match = REPORT.match(text)
+            self.assertIsNotNone(match, f"the report: {text!r}")
+            delivered, asked, title, why = int(match[1]), int(match[2]), match[3], match[4]
+            self.assertEqual(asked, loops)
+            self.assertEqual(title, CHOSEN_TITLE)
+            self.assertIn(why, REASONS.values())
+            reason = next(k for k, v in REASONS.items() if v == why)
+            self.assertEqual(delivered, taken, f"the report says {delivered}, the target took {taken}: {text!r}")
+            self.assertLess(delivered, loops, "a report of a run that delivered everything")
+            click(*ok)
+            self.assertTrue(wait_for(lambda: self.report() is None, 15), "the report did not close")
+        else:
+            self.assertEqual(taken, loops, "the run fell short and said nothing")
+        print(f"\n  {taken} of {loops} taken, report: {reason or 'none'}", file=sys.stderr)
+        return taken, reason
+
+    def test_thief_taking_the_front_at_random_moments_gets_no_key(self):
+        thief = self.start_bystander("Zedtap e2e thief", f"thief={self.chosen.handle}")
+        taken, reason = self.send_run(99)
+        self.assertIn(reason, (None, "stolen", "late"))
+
+    @target_options("close-after=5")
+    def test_target_closing_itself_mid_run_stops_the_run_and_says_so(self):
+        taken, reason = self.send_run(20)
+        self.assertEqual(self.chosen.process.wait(scaled(15)), 0)
+        self.assertIn(reason, ("gone", "stolen", "late"))
+        self.assertLessEqual(taken, 5)
+
+    @target_options("second")
+    def test_second_window_of_the_target_program_taking_the_front_gets_no_key(self):
+        taken, reason = self.send_run(10)
+        self.assertIn(reason, (None, "stolen", "late"))
+
+    @target_options("minimized")
+    def test_minimized_target_is_restored_and_takes_every_key_in_its_edit(self):
+        self.assertTrue(probe(CHOSEN_TITLE).window["iconic"], "the target did not start minimized")
+        taken, reason = self.send_run(3)
+        self.assertIsNone(reason)
+        self.assertEqual([w for _, _, w, _ in self.new_records(self.chosen)], ["edit"] * 15)
+        self.assertFalse(probe(CHOSEN_TITLE).window["iconic"])
+
+    @target_options("modal")
+    def test_target_blocked_by_its_modal_dialog_gets_nothing_and_is_reported(self):
+        self.assertFalse(probe(CHOSEN_TITLE).window["enabled"])
+        taken, reason = self.send_run(3)
+        self.assertEqual((taken, reason), (0, "blocked"))
+
+    def test_shift_held_through_the_click_stops_the_run_with_nothing_sent(self):
+        def hold_then_release():
+            time.sleep(2)  # the sender gives up after 0.5 s
+            xdotool("keyup", "shift")
+        try:
+            taken, reason = self.send_run(3, before=lambda: xdotool("keydown", "shift"), during=hold_then_release,
+                                     allowed_in_target={("WM_KEYDOWN", VK_SHIFT), ("WM_KEYUP", VK_SHIFT)})
+        finally:
+            xdotool("keyup", "shift")
+        self.assertEqual((taken, reason), (0, "key"))
+
+    def test_shift_released_soon_after_the_click_is_waited_for(self):
+        def release():
+            time.sleep(0.15)
+            xdotool("keyup", "shift")
+        try:
+            taken, reason = self.send_run(2, before=lambda: xdotool("keydown", "shift"), during=release,
+                                     allowed_in_target={("WM_KEYDOWN", VK_SHIFT), ("WM_KEYUP", VK_SHIFT)})
+        finally:
+            xdotool("keyup", "shift")
+        self.assertIsNone(reason)
+        self.assertEqual([s for m, c, _, s in self.new_records(self.chosen) if c == VK_Z], [False] * 4,
+                         "Shift was down with Z")
+
+    def test_extra_clicks_during_a_run_start_no_more_runs(self):
+        def impatient():
+            for _ in range(5):
+                time.sleep(0.2)
+                self.click_send()
+        taken, reason = self.send_run(20, during=impatient)
+        self.assertIn(reason, (None, "stolen", "late"))
+        time.sleep(3)  # a queued click would have started another run by now
+        self.settle()
+        more = sum(1 for m, c, _, _ in self.new_records(self.chosen) if (m, c) == ("WM_KEYDOWN", VK_Z))
+        self.assertEqual(more, taken, "a click made during the run made another run")
+
+
+
+# The window's own tests run once, in ZedtapTest.
+for _name in dir(ZedtapTest):
+    if _name.startswith("test"):
+        setattr(DeliveryPromiseTest, _name, None)
 
 
 def main():

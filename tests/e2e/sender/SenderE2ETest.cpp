@@ -1,7 +1,8 @@
 // The sender on the real desktop under Wine: the program's own form, listed by the real survey,
 // sends through Button1Click to a KeyRecorder in another process while a second recorder, a
 // decoy of a third process, stands open beside it.
-#include "RecorderProcess.h"
+#include "Deliveries.h"
+#include "RealForm.h"
 #include "BuildWidth.h"
 #include "Survey.h"
 #include "uMain.h"
@@ -90,6 +91,7 @@ protected:
 
     std::unique_ptr<Recorder> target_;
     std::unique_ptr<Recorder> decoy_;
+    realform::BoxWatcher boxes_;  // answers a report of a run that fell short
 };
 
 class Deliveries : public SenderOnDesktop, public ::testing::WithParamInterface<int> {};
@@ -115,9 +117,31 @@ TEST_P(Deliveries, TargetGetsExactlyNCtrlZAndNothingElseGetsAnyKey) {
 
     auto decoy = Settled(*decoy_, 0);
     EXPECT_TRUE(decoy.empty()) << Describe(decoy);
+    EXPECT_EQ(boxes_.Count(), 0u) << "a run that delivered everything reported";
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, Deliveries, ::testing::Values(1, 4));
+
+// A stress run, not timed: with both processors kept busy by other processes, each of 500
+// deliveries (each a run of its own) either reaches the target or says why it did not, and no
+// key but the release of one pressed in the target reaches the decoy.
+TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) {
+    constexpr int kDeliveries = 500;
+    recorder::Tally tally;
+    {
+        recorder::Load load;
+        ASSERT_EQ(load.running(), 2u) << "the spinners did not start";
+        tally = recorder::DeliverMany(kDeliveries);
+    }
+    EXPECT_EQ(tally.delivered + tally.reported, kDeliveries) << "a delivery neither made nor reported";
+    recorder::WaitFor([&] { return recorder::CtrlZReceived(*target_) >= tally.delivered; }, 10000);
+    WaitForInputIdle(target_->process(), 2000);
+    WaitForInputIdle(decoy_->process(), 2000);
+    EXPECT_EQ(recorder::CtrlZReceived(*target_), tally.delivered)
+        << tally.reported << " reported; the target's keys:\n" << Describe(target_->Messages());
+    EXPECT_EQ(recorder::KeysBesidesReleases(*decoy_), 0) << Describe(decoy_->Messages());
+    EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
+}
 
 TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {
     ASSERT_TRUE(target_->Close());
@@ -129,6 +153,13 @@ TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {
     auto target = target_->Messages();
     EXPECT_TRUE(target.empty()) << Describe(target);
     EXPECT_EQ(GetForegroundWindow(), Form1->Handle());
+    // The click's one report: nothing of 3 reached it, and why.
+    ASSERT_TRUE(recorder::WaitFor([&] { return boxes_.Count() > 0; }, 2000));
+    auto boxes = boxes_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"0 of 3 Ctrl+Z reached the window \"Zedtap e2e target\".\n\n"
+                             L"The window was closed, or its handle now names another program's window.");
+    EXPECT_EQ(boxes[0].caption, Application->Title);
 }
 
 } // namespace

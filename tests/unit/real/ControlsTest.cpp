@@ -362,7 +362,10 @@ TEST_F(SpinBox, ValueReadsTheTextWithoutClamping) {
     const struct {
         const wchar_t* text;
         int value;
-    } table[] = {{L"", 1},   {L"-", 1},    {L"+", 1},   {L"abc", 1}, {L"1.5", 1}, {L" 5", 1},
+    } table[] = {{L"", 1},   {L"-", 1},    {L"+", 1},   {L"abc", 1}, {L"1.5", 1}, {L"5.", 1},
+                 {L" ", 1},  {L"- 5", 1},  {L"5 5", 1},
+                 // Blanks around the number are accepted.
+                 {L" 5", 5}, {L"7 ", 7},   {L" 7 ", 7}, {L"\t-3", -3},
                  {L"5", 5},  {L"+7", 7},   {L"-5", -5}, {L"0", 0},   {L"99", 99}, {L"150", 150},
                  {L"2147483647", 2147483647}, {L"2147483648", 1}, {L"-2147483648", int(-2147483647 - 1)}};
     for (const auto& c : table) {
@@ -460,13 +463,14 @@ TEST_F(SpinStep, ArrowsAndKeysStepByOneAndClamp) {
     }
 }
 
-TEST_F(SpinBox, LeavingClampsAnIntegerAndLeavesOtherTextAlone) {
+// Leaving for another control of the window: the box then shows the value it reads as.
+TEST_F(SpinBox, LeavingClampsAnIntegerAndRewritesTextThatHoldsNone) {
     ShowActive();
     const struct {
         const wchar_t* typed;
         const wchar_t* after;
-    } table[] = {{L"-5", L"1"}, {L"0", L"1"},  {L"150", L"99"}, {L"42", L"42"},
-                 {L"", L""},    {L"-", L"-"},  {L"abc", L"abc"}};
+    } table[] = {{L"-5", L"1"}, {L"0", L"1"}, {L"150", L"99"}, {L"42", L"42"}, {L" 7", L" 7"},
+                 {L"", L"1"},   {L"-", L"1"}, {L"abc", L"1"},  {L"5.", L"1"},  {L" ", L"1"}};
     for (const auto& c : table) {
         Spin()->SetFocus();
         ASSERT_TRUE(Spin()->Focused());
@@ -482,7 +486,7 @@ TEST_F(SpinBox, PressOnTheButtonClampsBeforeTheClick) {
     std::vector<int> valuesAtClick;
     form_->Button1->SetEnabled(true);
     form_->Button1->OnClick = [&](TObject*) { valuesAtClick.push_back(form_->SpinEdit1->Value()); };
-    for (const wchar_t* typed : {L"-5", L"0", L"-", L""}) {
+    for (const wchar_t* typed : {L"-5", L"0", L"-", L"", L"5."}) {
         Spin()->SetFocus();
         Spin()->SetText(typed);
         RECT r = form_->Button1->ClientRect();
@@ -491,8 +495,53 @@ TEST_F(SpinBox, PressOnTheButtonClampsBeforeTheClick) {
         EXPECT_TRUE(form_->Button1->Focused());
         SendMessageW(form_->Button1->Handle(), WM_LBUTTONUP, 0, at);
     }
-    EXPECT_EQ(valuesAtClick, (std::vector<int>{1, 1, 1, 1}));
-    EXPECT_EQ(Spin()->Text(), L"");  // no integer: left as it was, and it reads as 1
+    EXPECT_EQ(valuesAtClick, (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(Spin()->Text(), L"1");  // no integer: shown as the 1 it reads as
+}
+
+// Switching to another program is no leaving: what the user was typing stays as typed.
+TEST_F(SpinBox, SwitchingToAnotherThreadsWindowLeavesTheTextAlone) {
+    // A top-level window of another thread stands in for another program's.
+    struct Elsewhere {
+        std::atomic<HWND> window{nullptr};
+        std::atomic<bool> stop{false};
+        std::thread thread{[this] {
+            HWND w = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+            window = w;
+            while (!stop) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            }
+            DestroyWindow(w);
+        }};
+        ~Elsewhere() {
+            stop = true;
+            thread.join();
+        }
+    } elsewhere;
+    ASSERT_TRUE(PumpUntil([&] { return elsewhere.window.load() != nullptr; }));
+    const HWND other = elsewhere.window;
+    ShowWindow(form_->Handle(), SW_SHOW);
+    // The window manager may hand the focus on a moment later: ask again until it holds.
+    auto bringForward = [&](HWND window, const std::function<bool()>& done) {
+        return PumpUntil([&] {
+            if (GetForegroundWindow() != window) SetForegroundWindow(window);
+            return GetForegroundWindow() == window && done();
+        });
+    };
+    for (const wchar_t* typed : {L"-5", L"150", L"abc", L""}) {
+        SCOPED_TRACE(std::string(typed, typed + wcslen(typed)));
+        ASSERT_TRUE(bringForward(form_->Handle(), [&] { return GetActiveWindow() == form_->Handle(); }))
+            << "the form did not come to the front";
+        Spin()->SetFocus();
+        ASSERT_TRUE(Spin()->Focused());
+        Spin()->SetText(typed);
+        ASSERT_TRUE(bringForward(other, [&] { return !Spin()->Focused(); }))
+            << "the other thread's window did not take the foreground";
+        EXPECT_EQ(Spin()->Text(), typed);
+    }
 }
 
 // ---- selection and the send button ----

@@ -1,13 +1,22 @@
 // The Ctrl-Z sender against a scripted desktop: which calls one delivery makes and in what order,
-// the keyboard records it injects, when it gives up, and how many deliveries a click makes.
+// the keyboard records it injects, when it stops the run and what it then tells the user.
 //
-// One delivery, in full (target T of process P, the sender's own window W):
+// One delivery, in full (target T of process P and thread X, the sender's own window W):
 //   IsWindow(T)  GetWindowThreadProcessId(T)        the row still names a window of P
 //   Sleep(50)
-//   IsHungAppWindow(T)                              right before the calls that could block on it
-//   ShowWindow(T, SW_SHOW)  SetForegroundWindow(T)
-//   GetTickCount64  GetForegroundWindow             then Sleep(5) and again, until T or 500 ms
-//   VkKeyScanW('Z')  SendInput(4, batch, sizeof(INPUT))  Sleep(25)
+//   IsHungAppWindow(T)  IsWindowEnabled(T)  IsIconic(T)   before the calls that could block on it
+//   ShowWindow(T, SW_SHOW)  SetForegroundWindow(T)       (SW_RESTORE when T is minimized)
+//   GetTickCount64  GetForegroundWindow [GetWindowThreadProcessId(T) GetGUIThreadInfo(X)]
+//   InvalidateRect(T, 0,0,1,1)  GetUpdateRect(T)  and T still so
+//                                                   then Sleep(5) and again, until T is in front
+//                                                   with the focus in it and has painted the
+//                                                   pixel, so has nothing queued, or 500 ms
+//   GetTickCount64  GetAsyncKeyState x 8            no modifier down, else poll up to 500 ms
+//   VkKeyScanW('Z')  4 x (GetForegroundWindow  SendInput(1, record, sizeof(INPUT)))
+//   InvalidateRect(T, 0,0,1,1)  GetTickCount64  GetForegroundWindow  GetUpdateRect(T)
+//                                                   then Sleep(1) and again, until T's thread has
+//                                                   painted it, so has read the keys, or 500 ms
+//   Sleep(25)
 //   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
 #include "Sender.h"
 #include "BuildWidth.h"
@@ -16,6 +25,7 @@
 #include "uMain.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <tuple>
 
 using namespace vcl;
 
@@ -60,6 +70,11 @@ protected:
     void SurveyTarget(bool visible = true) {
         Survey({{kTarget, kTargetPid, L"target", 0, visible}, {Other(), 77, L"decoy"}}, kTarget);
     }
+    scripted::Window& Target() {
+        for (auto& w : Desk().windows)
+            if (w.handle == kTarget) return w;
+        throw std::logic_error("no target");
+    }
     static HWND Other() { return reinterpret_cast<HWND>(std::intptr_t(0x30016)); }
 
     TListItem* RowOf(HWND window) {
@@ -92,9 +107,12 @@ protected:
 
 // ---- the order of one delivery -------------------------------------------------------------
 
+const long long kThread = kTargetPid * 4;  // the scripted desktop's thread of the target
+
 struct SequenceCase {
     const char* name;
     int foregroundArrivesAfter;
+    int focusArrivesAfter;
     BOOL showOwnWindowResult;
     friend void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -105,27 +123,59 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     const auto& c = GetParam();
     SurveyTarget();
     Desk().foregroundArrivesAfter = c.foregroundArrivesAfter;
+    Desk().focusArrivesAfter = c.focusArrivesAfter;
     Desk().showOwnWindowResult = c.showOwnWindowResult;
     const long long own = Num(Application->ActiveFormHandle());
     const long long t = Num(kTarget);
 
-    SendCtrlZ();
+    const SendResult result = SendCtrlZ();
+    EXPECT_TRUE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::None);
 
     std::vector<Expected> expected = {{"IsWindow", {t}},
                                       {"GetWindowThreadProcessId", {t}},
                                       {"Sleep", {50}},
                                       {"IsHungAppWindow", {t}},
+                                      {"IsWindowEnabled", {t}},
+                                      {"IsIconic", {t}},
                                       {"ShowWindow", {t, SW_SHOW}},
                                       {"SetForegroundWindow", {t}},
-                                      {"GetTickCount64", {}},
-                                      {"GetForegroundWindow", {}}};
+                                      {"GetTickCount64", {}}};
+    // Not yet in front: only the foreground is asked.
     for (int i = 0; i < c.foregroundArrivesAfter; ++i) {
+        expected.push_back({"GetForegroundWindow", {}});
         expected.push_back({"GetTickCount64", {}});
         expected.push_back({"Sleep", {5}});
-        expected.push_back({"GetForegroundWindow", {}});
     }
+    // In front, the focus not yet set: the thread is asked too.
+    for (int i = 0; i < c.focusArrivesAfter; ++i) {
+        expected.push_back({"GetForegroundWindow", {}});
+        expected.push_back({"GetWindowThreadProcessId", {t}});
+        expected.push_back({"GetGUIThreadInfo", {kThread}});
+        expected.push_back({"GetTickCount64", {}});
+        expected.push_back({"Sleep", {5}});
+    }
+    // Ready: the thread is asked to paint a pixel, has done so, and is still ready.
+    expected.push_back({"GetForegroundWindow", {}});
+    expected.push_back({"GetWindowThreadProcessId", {t}});
+    expected.push_back({"GetGUIThreadInfo", {kThread}});
+    expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
+    expected.push_back({"GetUpdateRect", {t, FALSE}});
+    expected.push_back({"GetForegroundWindow", {}});
+    expected.push_back({"GetWindowThreadProcessId", {t}});
+    expected.push_back({"GetGUIThreadInfo", {kThread}});
+    expected.push_back({"GetTickCount64", {}});
+    for (int key : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN})
+        expected.push_back({"GetAsyncKeyState", {key}});
     expected.push_back({"VkKeyScanW", {90}});
-    expected.push_back({"SendInput", {4, static_cast<long long>(sizeof(INPUT))}});
+    for (int i = 0; i < 4; ++i) {
+        expected.push_back({"GetForegroundWindow", {}});
+        expected.push_back({"SendInput", {1, static_cast<long long>(sizeof(INPUT))}});
+    }
+    expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
+    expected.push_back({"GetTickCount64", {}});
+    expected.push_back({"GetForegroundWindow", {}});
+    expected.push_back({"GetUpdateRect", {t, FALSE}});
     expected.push_back({"Sleep", {25}});
     expected.push_back({"ShowWindow", {own, SW_SHOW}});
     if (c.showOwnWindowResult) expected.push_back({"SetForegroundWindow", {own}});
@@ -133,9 +183,10 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeliverySequence,
-                         ::testing::Values(SequenceCase{"ForegroundAtOnce", 0, TRUE},
-                                           SequenceCase{"ForegroundAfterThreePolls", 3, TRUE},
-                                           SequenceCase{"OwnWindowWasHidden", 0, FALSE}),
+                         ::testing::Values(SequenceCase{"ForegroundAtOnce", 0, 0, TRUE},
+                                           SequenceCase{"ForegroundAfterThreePolls", 3, 0, TRUE},
+                                           SequenceCase{"FocusTwoPollsAfterTheForeground", 1, 2, TRUE},
+                                           SequenceCase{"OwnWindowWasHidden", 0, 0, FALSE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedSender, HandsTheForegroundToTheWindowOfTheSecondQuery) {
@@ -160,7 +211,9 @@ TEST_F(ScriptedSender, HandsTheForegroundToTheWindowOfTheSecondQuery) {
 
 TEST_F(ScriptedSender, WithNoSelectedRowDoesNothing) {
     Survey({{kTarget, kTargetPid, L"target"}}, nullptr);
-    SendCtrlZ();
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::WindowGone);
     EXPECT_TRUE(Desk().calls.empty()) << Desk().calls.front().name;
 }
 
@@ -176,20 +229,22 @@ INPUT Key(WORD vk, DWORD flags) {
 }
 
 // Every byte of every record: the fields not set must be zero, padding included.
-void ExpectBatch(const std::vector<INPUT>& batch, WORD z) {
-    const INPUT expected[4] = {Key(VK_LCONTROL, 0), Key(z, 0), Key(z, KEYEVENTF_KEYUP),
-                               Key(VK_LCONTROL, KEYEVENTF_KEYUP)};
-    ASSERT_EQ(batch.size(), 4u);
-    for (int i = 0; i < 4; ++i) {
+void ExpectRecords(const std::vector<INPUT>& got, const std::vector<INPUT>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE("record " + std::to_string(i + 1));
-        EXPECT_EQ(batch[i].type, DWORD(INPUT_KEYBOARD));
-        EXPECT_EQ(batch[i].ki.wVk, expected[i].ki.wVk);
-        EXPECT_EQ(batch[i].ki.wScan, 0);
-        EXPECT_EQ(batch[i].ki.dwFlags, expected[i].ki.dwFlags);
-        EXPECT_EQ(batch[i].ki.time, 0u);
-        EXPECT_EQ(batch[i].ki.dwExtraInfo, 0u);
-        EXPECT_EQ(std::memcmp(&batch[i], &expected[i], sizeof(INPUT)), 0);
+        EXPECT_EQ(got[i].type, DWORD(INPUT_KEYBOARD));
+        EXPECT_EQ(got[i].ki.wVk, expected[i].ki.wVk);
+        EXPECT_EQ(got[i].ki.wScan, 0);
+        EXPECT_EQ(got[i].ki.dwFlags, expected[i].ki.dwFlags);
+        EXPECT_EQ(got[i].ki.time, 0u);
+        EXPECT_EQ(got[i].ki.dwExtraInfo, 0u);
+        EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(INPUT)), 0);
     }
+}
+
+std::vector<INPUT> CtrlZ(WORD z = 0x5A) {
+    return {Key(VK_LCONTROL, 0), Key(z, 0), Key(z, KEYEVENTF_KEYUP), Key(VK_LCONTROL, KEYEVENTF_KEYUP)};
 }
 
 struct LayoutCase {
@@ -201,13 +256,16 @@ struct LayoutCase {
 
 class Batch : public ScriptedSender, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(Batch, PressesAndReleasesLeftCtrlAndTheZKey) {
+// One record a call, so that the foreground can be checked before each.
+TEST_P(Batch, PressesAndReleasesLeftCtrlAndTheZKeyOneRecordAtATime) {
     SurveyTarget();
     Desk().vkKeyScan = [v = GetParam().vkKeyScan] { return v; };
     SendCtrlZ();
-    ASSERT_EQ(Desk().batches.size(), 1u);
-    ExpectBatch(Desk().batches[0], GetParam().z);
-    EXPECT_EQ(Desk().batchSizes, std::vector<int>{buildwidth::k64 ? 40 : 28});
+    ASSERT_EQ(Desk().batches.size(), 4u);
+    for (const auto& batch : Desk().batches) EXPECT_EQ(batch.size(), 1u);
+    ExpectRecords(scripted::Records(), CtrlZ(GetParam().z));
+    const int size = buildwidth::k64 ? 40 : 28;
+    EXPECT_EQ(Desk().batchSizes, (std::vector<int>{size, size, size, size}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Batch,
@@ -226,110 +284,246 @@ TEST_F(ScriptedSender, AsksTheLayoutAfreshInEveryDelivery) {
     SendCtrlZ();
     answer = 0x01BA;  // the user switched layouts between two deliveries
     SendCtrlZ();
-    ASSERT_EQ(Desk().batches.size(), 2u);
-    ExpectBatch(Desk().batches[0], 0x5A);
-    ExpectBatch(Desk().batches[1], 0xBA);
+    std::vector<INPUT> expected = CtrlZ(0x5A);
+    for (const auto& record : CtrlZ(0xBA)) expected.push_back(record);
+    ExpectRecords(scripted::Records(), expected);
     EXPECT_EQ(Desk().Count("VkKeyScanW"), 2);
 }
 
-// ---- when a delivery ends early ----------------------------------------------------------------
+// ---- a foreground change inside the batch --------------------------------------------------------
+
+struct StealCase {
+    int afterRecord;                // the thief takes the foreground once this many records went in
+    std::vector<INPUT> records;     // everything injected
+    bool delivered;  // counted as a delivery
+    friend void PrintTo(const StealCase& c, std::ostream* out) { *out << "after record " << c.afterRecord; }
+};
+
+class StolenForeground : public ScriptedSender, public ::testing::WithParamInterface<StealCase> {};
+
+// After the change only releases of keys already pressed go in, so nothing stays down and the
+// other window gets no key press; the run stops.
+TEST_P(StolenForeground, GivesOnlyReleasesAfterTheChangeAndStops) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    int taken = 0;
+    std::vector<bool> whileTargetInFront;
+    Desk().afterInput = [&](const INPUT&) {
+        whileTargetInFront.push_back(taken < c.afterRecord);
+        if (++taken == c.afterRecord) scripted::StealForeground(Other());
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_EQ(result.delivered, c.delivered);
+    EXPECT_EQ(result.stop, SendStop::ForegroundLost);
+    const auto records = scripted::Records();
+    ExpectRecords(records, c.records);
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!whileTargetInFront[i]) EXPECT_EQ(records[i].ki.dwFlags, DWORD(KEYEVENTF_KEYUP)) << "record " << i + 1;
+    EXPECT_EQ(Desk().Count("Sleep") - 1, 0) << "the delivery went on after the change";  // Sleep(50) only
+    EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");  // the foreground handed back
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StolenForeground,
+    ::testing::Values(StealCase{1, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, false},
+                      // Z up and Ctrl up are the releases here.
+                      StealCase{2, CtrlZ(), false},
+                      StealCase{3, CtrlZ(), false},
+                      // All four went in while the target was in front, but the change reaches
+                      // its thread before the keys it has not read: they are dropped.
+                      StealCase{4, CtrlZ(), false}));
+
+TEST_F(ScriptedSender, ForegroundChangeBeforeTheFirstRecordInjectsNothing) {
+    SurveyTarget();
+    Desk().keyDown = [](int) {
+        scripted::StealForeground(Other());  // while the modifiers are looked at
+        return false;
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::ForegroundLost);
+    EXPECT_EQ(Desk().Count("SendInput"), 0);
+}
+
+// ---- making the target ready -------------------------------------------------------------------
 
 TEST_F(ScriptedSender, HiddenTargetIsShownAndGetsTheKeysInTheFirstDelivery) {
     SurveyTarget(/*visible=*/false);
-    SendCtrlZ();
+    EXPECT_TRUE(SendCtrlZ().delivered);
     EXPECT_EQ(CallsTo("ShowWindow", kTarget), 1);
     EXPECT_TRUE(Desk().FindWindow(kTarget)->visible);
-    EXPECT_EQ(Desk().batches.size(), 1u);
+    EXPECT_EQ(Desk().batches.size(), 4u);
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");
 }
 
-TEST_F(ScriptedSender, RefusedForegroundEndsWithoutInputOrHandBack) {
+TEST_F(ScriptedSender, MinimizedTargetIsRestoredBeforeItIsBroughtToTheFront) {
     SurveyTarget();
-    Desk().setForegroundResult = FALSE;
-    SendCtrlZ();
-    SendCtrlZ();  // the next delivery tries again, and ends the same way
-    EXPECT_EQ(CallsTo("SetForegroundWindow", kTarget), 2);
-    EXPECT_EQ(Desk().Count("SetForegroundWindow"), 2);
-    EXPECT_EQ(Desk().Count("ShowWindow"), 2);
-    EXPECT_EQ(Desk().Count("GetForegroundWindow"), 0);
-    EXPECT_EQ(Desk().Count("VkKeyScanW"), 0);
-    EXPECT_EQ(Desk().Count("SendInput"), 0);
-    EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");
+    Target().minimized = true;
+    const SendResult result = SendCtrlZ();
+    EXPECT_TRUE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::None);
+    EXPECT_FALSE(Target().minimized);
+    auto names = Desk().Names();
+    auto restore = std::find(names.begin(), names.end(), "ShowWindow") - names.begin();
+    ASSERT_LT(size_t(restore), names.size());
+    EXPECT_EQ(Desk().calls[restore].args, (std::vector<long long>{Num(kTarget), SW_RESTORE}));
+    EXPECT_EQ(names[restore + 1], "IsIconic");
+    EXPECT_EQ(names[restore + 2], "SetForegroundWindow");
+    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 1);
+    ExpectRecords(scripted::Records(), CtrlZ());
+}
+
+// The keys go to the focus window of the target's thread, which may be a child of the target.
+TEST_F(ScriptedSender, FocusInAChildOfTheTargetCounts) {
+    SurveyTarget();
+    const HWND edit = reinterpret_cast<HWND>(std::intptr_t(0x2A01C8));
+    Target().focus = edit;
+    EXPECT_TRUE(SendCtrlZ().delivered);
+    EXPECT_EQ(Desk().Count("IsChild"), 2);  // before and after the thread has emptied its queue
+    EXPECT_EQ(Desk().batches.size(), 4u);
+    // The window whose taking of the keys is awaited is the one that gets them.
+    EXPECT_EQ(CallsTo("InvalidateRect", edit), 2);
+    EXPECT_EQ(CallsTo("GetUpdateRect", edit), 2);
+}
+
+// ---- the keys taken before the foreground goes back ----------------------------------------------
+
+struct TakeCase {
+    int takenAfter;  // polls; -1: never
+    bool delivered;
+    long long waitedMs;
+    friend void PrintTo(const TakeCase& c, std::ostream* out) { *out << "taken after " << c.takenAfter << " polls"; }
+};
+
+class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterface<TakeCase> {};
+
+// The foreground is handed back only once the target's thread has read its keys; one that does
+// not within 500 ms stops the run as not responding. Polled every millisecond.
+TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    Desk().inputTakenAfter = c.takenAfter;
+    const SendResult result = SendCtrlZ();
+    EXPECT_EQ(result.delivered, c.delivered);
+    EXPECT_EQ(result.stop, c.delivered ? SendStop::None : SendStop::NotResponding);
+    long long waited = 0;
+    for (const auto& call : Desk().calls)
+        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
+    EXPECT_EQ(waited, c.waitedMs);
+    auto names = Desk().Names();
+    auto lastPoll = std::find(names.rbegin(), names.rend(), "GetUpdateRect").base() - names.begin();
+    // The hand-back follows the last look (and the clock that ended the wait).
+    const std::vector<std::string> tail(names.begin() + lastPoll, names.end());
+    const std::vector<std::string> handBack = {"Sleep", "ShowWindow", "SetForegroundWindow"};
+    const std::vector<std::string> timedOut = {"GetTickCount64", "ShowWindow", "SetForegroundWindow"};
+    EXPECT_EQ(tail, c.delivered ? handBack : timedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
+                         ::testing::Values(TakeCase{0, true, 0}, TakeCase{3, true, 3}, TakeCase{500, true, 500},
+                                           TakeCase{501, false, 500}, TakeCase{-1, false, 500}));
+
+// Something the target's thread has queued may move its focus before it reads the keys (a
+// program that activates another of its windows when activated): the keys wait until the
+// thread has dealt with its queue and is still ready.
+TEST_F(ScriptedSender, WaitsForTheTargetsThreadToEmptyItsQueueBeforeInjecting) {
+    for (int settled : {0, 4, 100, 101, -1}) {
+        SCOPED_TRACE(settled);
+        scripted::Reset();
+        SurveyTarget();
+        Desk().settledAfter = settled;
+        const bool ready = settled >= 0 && settled <= 100;
+        const SendResult result = SendCtrlZ();
+        EXPECT_EQ(result.delivered, ready);
+        EXPECT_EQ(result.stop, ready ? SendStop::None : SendStop::NotInFront);
+        EXPECT_EQ(Desk().Count("SendInput"), ready ? 4 : 0);
+        long long waited = 0;
+        for (const auto& call : Desk().calls)
+            if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
+        EXPECT_EQ(waited, ready ? 5 * settled : 500);
+    }
 }
 
 struct WaitCase {
     int foregroundArrivesAfter;
+    int focusArrivesAfter;
     bool injects;
     friend void PrintTo(const WaitCase& c, std::ostream* out) {
-        *out << "foreground after " << c.foregroundArrivesAfter << " polls";
+        *out << "foreground after " << c.foregroundArrivesAfter << " polls, focus " << c.focusArrivesAfter
+             << " later";
     }
 };
 
 class ForegroundWait : public ScriptedSender, public ::testing::WithParamInterface<WaitCase> {};
 
-// Polls every 5 ms and injects only once the target is foreground; after 500 ms it gives up,
-// without input and without taking the foreground back.
-TEST_P(ForegroundWait, InjectsOnlyOnceTheTargetIsForegroundWithin500Ms) {
+// Polls every 5 ms and injects only once the target is in front with the focus in it; after
+// 500 ms it stops the run without input, handing the foreground back.
+TEST_P(ForegroundWait, InjectsOnlyOnceTheKeysWouldReachTheTargetWithin500Ms) {
     const auto& c = GetParam();
     SurveyTarget();
     Desk().foregroundArrivesAfter = c.foregroundArrivesAfter;
-    SendCtrlZ();
-    EXPECT_EQ(Desk().Count("SendInput"), c.injects ? 1 : 0);
-    EXPECT_EQ(Desk().Count("SetForegroundWindow"), c.injects ? 2 : 1);
-    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 1);
-    EXPECT_EQ(Desk().Count("ShowWindow"), c.injects ? 2 : 1);
-    int polls = c.foregroundArrivesAfter < 0 ? 100 : std::min(c.foregroundArrivesAfter, 100);
-    EXPECT_EQ(Desk().Count("GetForegroundWindow"), polls + 1);
+    Desk().focusArrivesAfter = c.focusArrivesAfter;
+    const SendResult result = SendCtrlZ();
+    EXPECT_EQ(result.delivered, c.injects);
+    EXPECT_EQ(result.stop, c.injects ? SendStop::None : SendStop::NotInFront);
+    EXPECT_EQ(Desk().Count("SendInput"), c.injects ? 4 : 0);
+    EXPECT_EQ(Desk().Count("SetForegroundWindow"), 2);  // to the target, and back
+    int polls = c.foregroundArrivesAfter < 0 ? 100 : std::min(c.foregroundArrivesAfter + c.focusArrivesAfter, 100);
     long long waited = 0;
     for (const auto& call : Desk().calls)
         if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
     EXPECT_EQ(waited, 5 * polls);
-    EXPECT_LE(waited, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrivals, ForegroundWait,
-                         ::testing::Values(WaitCase{0, true}, WaitCase{1, true}, WaitCase{100, true},
-                                           WaitCase{101, false}, WaitCase{-1, false}));
+                         ::testing::Values(WaitCase{0, 0, true}, WaitCase{1, 0, true}, WaitCase{100, 0, true},
+                                           WaitCase{101, 0, false}, WaitCase{-1, 0, false},
+                                           WaitCase{0, 7, true}, WaitCase{60, 40, true},
+                                           WaitCase{60, 41, false}, WaitCase{0, 1000, false}));
 
-struct GoneCase {
-    const char* name;
-    std::function<void(scripted::Script&)> change;  // what happens to the target after the survey
-    std::vector<std::string> calls;                 // the whole delivery
-    friend void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
+// ---- a modifier held down ------------------------------------------------------------------------
+
+struct HeldCase {
+    int key;
+    ULONGLONG releasedAfterMs;  // after the first look at the keys
+    bool injects;
+    long long waitedMs;  // in Sleep(5) polls
+    friend void PrintTo(const HeldCase& c, std::ostream* out) {
+        *out << "key " << c.key << " released after " << c.releasedAfterMs << " ms";
+    }
 };
 
-class TargetNotThere : public ScriptedSender, public ::testing::WithParamInterface<GoneCase> {};
+class HeldModifier : public ScriptedSender, public ::testing::WithParamInterface<HeldCase> {};
 
-TEST_P(TargetNotThere, EndsBeforeShowingFocusingOrInjecting) {
+TEST_P(HeldModifier, WaitsUpTo500MsForItsReleaseThenGoesOnOrStops) {
+    const auto& c = GetParam();
     SurveyTarget();
-    GetParam().change(Desk());
-    SendCtrlZ();
-    EXPECT_EQ(Desk().Names(), GetParam().calls);
-    EXPECT_EQ(Desk().Count("ShowWindow"), 0);
-    EXPECT_EQ(Desk().Count("SetForegroundWindow"), 0);
-    EXPECT_EQ(Desk().Count("SendInput"), 0);
+    ULONGLONG pressedUntil = 0;
+    Desk().keyDown = [&](int vk) {
+        if (!pressedUntil) pressedUntil = Desk().now + c.releasedAfterMs;
+        return vk == c.key && Desk().now < pressedUntil;
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_EQ(result.delivered, c.injects);
+    EXPECT_EQ(result.stop, c.injects ? SendStop::None : SendStop::KeyHeld);
+    EXPECT_EQ(Desk().Count("SendInput"), c.injects ? 4 : 0);
+    long long waited = 0;
+    for (const auto& call : Desk().calls)
+        if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
+    EXPECT_EQ(waited, c.waitedMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TargetNotThere,
-    ::testing::Values(
-        GoneCase{"Closed",
-                 [](scripted::Script& d) { std::erase_if(d.windows, [](auto& w) { return w.handle == kTarget; }); },
-                 {"IsWindow"}},
-        // The handle now names a window of another program.
-        GoneCase{"HandleReusedByAnotherProcess",
-                 [](scripted::Script& d) {
-                     for (auto& w : d.windows)
-                         if (w.handle == kTarget) w.pid = kTargetPid + 1;
-                 },
-                 {"IsWindow", "GetWindowThreadProcessId"}},
-        GoneCase{"NotResponding",
-                 [](scripted::Script& d) {
-                     for (auto& w : d.windows)
-                         if (w.handle == kTarget) w.hung = true;
-                 },
-                 {"IsWindow", "GetWindowThreadProcessId", "Sleep", "IsHungAppWindow"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, HeldModifier,
+                         ::testing::Values(HeldCase{VK_LSHIFT, 0, true, 0}, HeldCase{VK_LSHIFT, 200, true, 200},
+                                           HeldCase{VK_RSHIFT, 500, true, 500}, HeldCase{VK_RSHIFT, 505, false, 500},
+                                           HeldCase{VK_LCONTROL, 1000000, false, 500},
+                                           HeldCase{VK_RCONTROL, 1000000, false, 500},
+                                           HeldCase{VK_LMENU, 1000000, false, 500},
+                                           HeldCase{VK_RMENU, 1000000, false, 500},
+                                           HeldCase{VK_LWIN, 1000000, false, 500},
+                                           HeldCase{VK_RWIN, 1000000, false, 500},
+                                           // Caps Lock is no modifier.
+                                           HeldCase{VK_CAPITAL, 1000000, true, 0}));
 
 // ---- the handle text -------------------------------------------------------------------------
 
@@ -348,9 +542,9 @@ TEST_P(HandleTextToTarget, ReachesTheSystemAsTheHandleTheSurveyRead) {
     Survey({{window, kTargetPid, L"target"}}, window);
     EXPECT_EQ((*Form1->ListView1->Selected()->SubItems)[1], c.text);
     SendCtrlZ();
-    for (const char* call : {"IsWindow", "IsHungAppWindow", "ShowWindow", "SetForegroundWindow"})
+    for (const char* call : {"IsWindow", "IsHungAppWindow", "IsWindowEnabled", "ShowWindow", "SetForegroundWindow"})
         EXPECT_EQ(CallsTo(call, window), 1) << call;
-    EXPECT_EQ(Desk().batches.size(), 1u);
+    EXPECT_EQ(Desk().batches.size(), 4u);
 }
 
 #ifdef _WIN64
@@ -378,18 +572,146 @@ struct CountCase {
 
 class SendLoop : public ScriptedSender, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(SendLoop, DeliversExactlyTheCountOnce) {
+TEST_P(SendLoop, DeliversExactlyTheCountOnceAndReportsNothing) {
     SurveyTarget();
     Form1->SpinEdit1->SetText(GetParam().text);
     Form1->Button1Click(nullptr);
-    EXPECT_EQ(Desk().Count("SendInput"), GetParam().deliveries);
+    EXPECT_EQ(Desk().Count("SendInput"), 4 * GetParam().deliveries);
     EXPECT_EQ(Desk().Count("IsWindow"), GetParam().deliveries);
+    EXPECT_TRUE(Desk().boxes.empty()) << "a run that delivered everything reported";
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SendLoop,
                          ::testing::Values(CountCase{L"-5", 0}, CountCase{L"0", 0}, CountCase{L"1", 1},
                                            CountCase{L"2", 2}, CountCase{L"99", 99},
                                            // No number in the box: the spin box's value is 1.
-                                           CountCase{L"", 1}, CountCase{L"-", 1}));
+                                           CountCase{L"", 1}, CountCase{L"-", 1}, CountCase{L"5.", 1},
+                                           // Blanks around the number are no part of it.
+                                           CountCase{L" 7", 7}, CountCase{L"7 ", 7}));
+
+// What happens, between the second and the third of five deliveries, to a run that then cannot go on.
+struct StopCase {
+    const char* name;
+    std::function<void(scripted::Window& target, scripted::Script& desk)> change;
+    SendStop stop;
+    int delivered;            // by the end of the run
+    std::vector<INPUT> tail;  // the records injected after those of the deliveries made
+    const wchar_t* reason;    // the report's last line
+    friend void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RunStops : public ScriptedSender, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(RunStops, AtTheFirstDeliveryThatCannotBeMadeAndReportsHowFarItGot) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    // The second hand-back ends the second delivery.
+    int handBacks = 0;
+    Desk().onShowOwnWindow = [&] {
+        if (++handBacks == 2) c.change(Target(), Desk());
+    };
+    Form1->SpinEdit1->SetText(L"5");
+    Form1->Button1Click(nullptr);
+
+    const auto records = scripted::Records();
+    ASSERT_EQ(records.size(), 4 * c.delivered + c.tail.size());
+    ExpectRecords(std::vector<INPUT>(records.begin() + 4 * c.delivered, records.end()), c.tail);
+    // Nothing is tried after the stop: the target was looked up for three deliveries at most.
+    EXPECT_EQ(Desk().Count("IsWindow"), 3);
+
+    ASSERT_EQ(Desk().boxes.size(), 1u);
+    const auto& box = Desk().boxes[0];
+    EXPECT_EQ(box.owner, Form1->Handle());
+    EXPECT_EQ(box.caption, Application->Title);
+    EXPECT_FALSE(box.caption.empty());
+    EXPECT_EQ(box.type, UINT(MB_ICONWARNING | MB_OK));
+    EXPECT_EQ(box.text, std::to_wstring(c.delivered) + L" of 5 Ctrl+Z reached the window \"target\".\n\n" + c.reason);
+    EXPECT_EQ(Desk().calls.back().name, "MessageBoxW");
+}
+
+void Steal(scripted::Window&, scripted::Script&) { scripted::StealForeground(reinterpret_cast<HWND>(std::intptr_t(0x30016))); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, RunStops,
+    ::testing::Values(
+        StopCase{"Closed",
+                 [](scripted::Window& t, scripted::Script&) { t.handle = reinterpret_cast<HWND>(std::intptr_t(0x99)); },
+                 SendStop::WindowGone, 2, {},
+                 L"The window was closed, or its handle now names another program's window."},
+        StopCase{"HandleReusedByAnotherProcess", [](scripted::Window& t, scripted::Script&) { t.pid = kTargetPid + 1; },
+                 SendStop::WindowGone, 2, {},
+                 L"The window was closed, or its handle now names another program's window."},
+        StopCase{"NotResponding", [](scripted::Window& t, scripted::Script&) { t.hung = true; },
+                 SendStop::NotResponding, 2, {}, L"The window stopped responding."},
+        // The third delivery's keys are never taken from the queue.
+        StopCase{"KeysNeverTaken", [](scripted::Window&, scripted::Script& d) { d.inputTakenAfter = -1; },
+                 SendStop::NotResponding, 2, CtrlZ(), L"The window stopped responding."},
+        StopCase{"ModalDialogOpen", [](scripted::Window& t, scripted::Script&) { t.enabled = false; },
+                 SendStop::Blocked, 2, {}, L"A dialog of its own blocks the window."},
+        StopCase{"MinimizedAndStaysSo",
+                 [](scripted::Window& t, scripted::Script&) { t.minimized = t.restoreRefused = true; },
+                 SendStop::Minimized, 2, {}, L"The window is minimized and could not be restored."},
+        StopCase{"ForegroundRefused", [](scripted::Window&, scripted::Script& d) { d.setForegroundResult = FALSE; },
+                 SendStop::NotInFront, 2, {}, L"The window did not come to the front within 0.5 s."},
+        StopCase{"NeverInFront", [](scripted::Window&, scripted::Script& d) { d.foregroundArrivesAfter = -1; },
+                 SendStop::NotInFront, 2, {}, L"The window did not come to the front within 0.5 s."},
+        StopCase{"NeverGetsTheFocus", [](scripted::Window&, scripted::Script& d) { d.focusArrivesAfter = 1000; },
+                 SendStop::NotInFront, 2, {}, L"The window did not come to the front within 0.5 s."},
+        StopCase{"ShiftHeld", [](scripted::Window&, scripted::Script& d) { d.keyDown = [](int vk) { return vk == VK_LSHIFT; }; },
+                 SendStop::KeyHeld, 2, {}, L"A key was held down (Shift, Ctrl, Alt or Windows)."},
+        // The third delivery: another window comes to the front after its Ctrl down.
+        StopCase{"ForegroundTakenInsideTheBatch",
+                 [](scripted::Window&, scripted::Script& d) {
+                     d.afterInput = [&d](const INPUT&) {
+                         d.afterInput = nullptr;
+                         Steal(d.windows[0], d);
+                     };
+                 },
+                 SendStop::ForegroundLost, 2, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, L"Another window came to the front during the delivery."},
+        // The third delivery: another window comes to the front after its Z down; the
+        // releases follow and the run ends.
+        StopCase{"ForegroundTakenAfterZDown",
+                 [](scripted::Window&, scripted::Script& d) {
+                     auto taken = std::make_shared<int>(0);
+                     d.afterInput = [&d, taken](const INPUT&) {
+                         if (++*taken == 2) Steal(d.windows[0], d);
+                     };
+                 },
+                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery."},
+        // The third delivery went in whole, but another window came to the front before the
+        // target's thread read it.
+        StopCase{"ForegroundTakenRightAfterTheBatch",
+                 [](scripted::Window&, scripted::Script& d) {
+                     auto taken = std::make_shared<int>(0);
+                     d.afterInput = [&d, taken](const INPUT&) {
+                         if (++*taken == 4) Steal(d.windows[0], d);
+                     };
+                 },
+                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Clicks and keys that reached the program's own windows while the loop ran are thrown away, so
+// that they neither start another run nor answer the report; other messages stay.
+TEST_F(ScriptedSender, InputQueuedDuringTheRunIsDiscardedWhenItEnds) {
+    SurveyTarget();
+    const HWND button = Form1->Button1->Handle();
+    int posted = 0;
+    Desk().afterInput = [&](const INPUT&) {
+        if (posted++) return;
+        PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        PostMessageW(Form1->Handle(), WM_KEYDOWN, VK_SPACE, 1);
+        PostMessageW(Form1->Handle(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        PostMessageW(Form1->Handle(), WM_APP, 7, 0);
+    };
+    Form1->SpinEdit1->SetText(L"3");
+    Form1->Button1Click(nullptr);
+    EXPECT_EQ(Desk().Count("SendInput"), 12);
+    MSG msg;
+    std::vector<UINT> left;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message != WM_TIMER && msg.message != WM_PAINT) left.push_back(msg.message);
+    EXPECT_EQ(left, std::vector<UINT>{WM_APP});
+}
 
 } // namespace
