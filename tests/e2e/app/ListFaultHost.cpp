@@ -1,5 +1,6 @@
 // Installs ListFault.dll's hook for the whole desktop and shows the survey a window titled with the
-// text the hooked list refuses: a hidden top-level window, which the survey lists like any other.
+// text after which the hooked program's next allocation fails: a hidden top-level window, which the
+// survey lists like any other.
 // Prints "ready <window handle>" once both are in place, then waits until it is ended.
 #include <windows.h>
 #include <cstdio>

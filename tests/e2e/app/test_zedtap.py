@@ -457,8 +457,8 @@ class ZedtapTest(unittest.TestCase):
 
 
 class SurveyErrorTest(unittest.TestCase):
-    """An error raised inside the survey's enumeration: a desktop-wide hook makes Zedtap's list
-    refuse the title of one window, as a list out of memory would (ListFault.cpp)."""
+    """An error raised inside the survey's enumeration: a desktop-wide hook makes Zedtap run out
+    of memory right after it has read the title of one window (ListFault.cpp)."""
 
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory(prefix="zedtap-e2e-")
@@ -486,7 +486,7 @@ class SurveyErrorTest(unittest.TestCase):
         report = wait_for(lambda: probe(APP_TITLE), 20)
         self.assertIsNotNone(report, "the probe could not read the error report")
         texts = [c["text"] for c in report.controls]
-        self.assertIn("Unable to set the text of a list row", texts)
+        self.assertIn("std::bad_alloc", texts)
         ok = [c for c in report.controls if c["class"].lower() == "button" and c["text"].replace("&", "") == "OK"]
         self.assertEqual(len(ok), 1, report.controls)
         xdotool("windowactivate", "--sync", box)
@@ -497,7 +497,7 @@ class SurveyErrorTest(unittest.TestCase):
         s = wait_for(probe, 20)
         self.assertIsNotNone(s, f"the probe could not read Zedtap's window: {PROBE_FAILURE[0]}")
         self.assertTrue(s.window["visible"])
-        self.assertEqual(s.rows_titled(FAULT_TITLE), [], "the refused row was left in the list")
+        self.assertEqual(s.rows_titled(FAULT_TITLE), [], "the window whose listing failed got a row")
         for row in s.rows:
             self.assertEqual(len(row["texts"]), 4, row)
             self.assertTrue(all(row["texts"]), f"a half-made row: {row}")
