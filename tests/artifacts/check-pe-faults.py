@@ -20,10 +20,10 @@ def main(args):
     objdump, zedtap, other = args
     cases = [
         ("the 64-bit program", "win64", zedtap, []),
-        # One DLL too many and three missing.
+        # One DLL too many and three missing; and, linked without stripping, a symbol table.
         ("a program with other imports", "win64", other,
          ["imports advapi32.dll", "does not import comctl32.dll", "does not import gdi32.dll",
-          "does not import shell32.dll"]),
+          "does not import shell32.dll", "not stripped: it carries a symbol table"]),
         # The right imports, the wrong processor.
         ("the 64-bit program taken for the 32-bit one", "win32", zedtap,
          ["file format pei-x86-64", "architecture i386:x86-64", "optional header PE32+"]),
