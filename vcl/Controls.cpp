@@ -100,8 +100,23 @@ void TWinControl::DestroyHandle() {
     DestroyWindow(window);
 }
 
+struct TWinControl::ControlHook {
+    TWinControl* self;
+    WNDPROC next;
+};
+
 TWinControl* TWinControl::FromHandle(HWND window) {
-    return window ? static_cast<TWinControl*>(GetPropW(window, kObjectProp)) : nullptr;
+    if (!window) return nullptr;
+    // The window's own slots are read in the process; a property costs a trip to Wine's server.
+    // Only where somebody else's procedure is on top is the property asked.
+    const LONG_PTR proc = GetWindowLongPtrW(window, GWLP_WNDPROC);
+    if (proc == reinterpret_cast<LONG_PTR>(OwnWindowProc))
+        return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (proc == reinterpret_cast<LONG_PTR>(ControlWindowProc)) {
+        auto* hook = reinterpret_cast<ControlHook*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        return hook ? hook->self : nullptr;
+    }
+    return static_cast<TWinControl*>(GetPropW(window, kObjectProp));
 }
 
 void TWinControl::RegisterOwnClass(const wchar_t* name, UINT style, HBRUSH background) {
@@ -136,11 +151,22 @@ void TWinControl::CreateSystemControl(const wchar_t* className, const wchar_t* t
                                   nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) throw EOSError(L"CreateWindowEx", GetLastError());
     Attach(window);
-    if (!SetWindowSubclass(window, ControlSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this))) {
+    // Subclassed by hand: the common controls' subclassing looks its data up in a window
+    // property at every message, which under Wine is a round trip to the server each time.
+    auto* hook = new ControlHook{this, nullptr};
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hook));
+    SetLastError(0);
+    hook->next = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc)));
+    if (!hook->next) {
+        const DWORD error = GetLastError();
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        delete hook;
         Detach();
         DestroyWindow(window);
-        throw EOSError(L"SetWindowSubclass", GetLastError());
+        throw EOSError(L"SetWindowLongPtr", error);
     }
+    hook_ = hook;
     subclassed_ = true;
     if (HFONT font = Font()) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
@@ -152,9 +178,17 @@ void TWinControl::Attach(HWND window) {
 
 void TWinControl::Detach() {
     if (!handle_) return;
-    if (subclassed_)
-        RemoveWindowSubclass(handle_, ControlSubclassProc, 0);
-    else
+    if (subclassed_) {
+        // Put back the control's own procedure where nobody subclassed it after us; otherwise
+        // the hook stays in the chain, passing everything on, until the window is gone.
+        hook_->self = nullptr;
+        if (GetWindowLongPtrW(handle_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(ControlWindowProc)) {
+            SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hook_->next));
+            SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+            delete hook_;
+        }
+        hook_ = nullptr;
+    } else
         SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     subclassed_ = false;
     RemovePropW(handle_, kObjectProp);
@@ -172,9 +206,26 @@ LRESULT CALLBACK TWinControl::OwnWindowProc(HWND window, UINT message, WPARAM wP
     return self->Dispatch(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TWinControl::ControlSubclassProc(HWND, UINT message, WPARAM wParam, LPARAM lParam,
-                                                  UINT_PTR, DWORD_PTR data) {
-    return reinterpret_cast<TWinControl*>(data)->Dispatch(message, wParam, lParam);
+LRESULT CALLBACK TWinControl::ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* hook = reinterpret_cast<ControlHook*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!hook) return DefWindowProcW(window, message, wParam, lParam);
+    if (hook->self) {
+        const LRESULT result = hook->self->Dispatch(message, wParam, lParam);
+        // A hook that could not unhook itself (subclassed after us) is not needed any more.
+        if (message == WM_NCDESTROY)
+            if (auto* left = reinterpret_cast<ControlHook*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+                SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+                delete left;
+            }
+        return result;
+    }
+    // Left behind by an object that is gone.
+    const WNDPROC next = hook->next;
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        delete hook;
+    }
+    return CallWindowProcW(next, window, message, wParam, lParam);
 }
 
 // What a parent is told about a child goes to the child's object, as the child's own event.
@@ -221,7 +272,7 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TWinControl::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (subclassed_) return DefSubclassProc(handle_, message, wParam, lParam);
+    if (subclassed_) return CallWindowProcW(hook_->next, handle_, message, wParam, lParam);
     return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
@@ -291,6 +342,8 @@ void TWinControl::RequestRealign() {
     if (parent_) parent_->Realign();
 }
 
+bool TWinControl::Loading() const { return parent_ && parent_->Loading(); }
+
 void TWinControl::SetAlign(TAlign align) {
     align_ = align;
     RequestRealign();
@@ -330,7 +383,7 @@ layout::TRect TWinControl::AlignArea() const {
 }
 
 void TWinControl::Realign() {
-    if (!handle_ || controls_.empty()) return;
+    if (!handle_ || controls_.empty() || Loading()) return;
     std::vector<layout::TAlignedChild> children;
     children.reserve(controls_.size());
     for (const TWinControl* c : controls_) {

@@ -76,6 +76,8 @@ public:
 
     // Places the children by their alignment; a child's own children follow on its WM_SIZE.
     void Realign();
+    // True while the form this control is on is being built: alignment waits for the whole tree.
+    virtual bool Loading() const;
     // Realign all the way down, also where a size did not change (after a density change).
     void RealignTree();
 
@@ -114,7 +116,8 @@ protected:
 
 private:
     static LRESULT CALLBACK OwnWindowProc(HWND, UINT, WPARAM, LPARAM);
-    static LRESULT CALLBACK ControlSubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    struct ControlHook;
+    static LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     bool Reflect(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void Attach(HWND window);
@@ -125,6 +128,7 @@ private:
     std::vector<TWinControl*> controls_;  // children in creation order, which alignment follows
     HWND handle_ = nullptr;
     bool subclassed_ = false;
+    ControlHook* hook_ = nullptr;  // a system control's own procedure, while subclassed
     TAlign align_ = alNone;
     bool alignWithMargins_ = false;
     TMargins margins_;

@@ -45,7 +45,7 @@ int MetricFor(int index, int dpi) {
 
 TForm::TForm(TComponent* owner, const wchar_t* className, const wchar_t* caption, int clientWidth,
              int clientHeight)
-    : TWinControl(owner, nullptr) {
+    : TWinControl(owner, nullptr), loading_(Application && Application->CreatingForm()) {
     RegisterOwnClass(className, CS_DBLCLKS, GetSysColorBrush(COLOR_BTNFACE));
     DWORD exStyle = 0;
     HWND ownerWindow = nullptr;
@@ -121,6 +121,7 @@ void TForm::MakeIcons() {
 }
 
 void TForm::AfterConstruction() {
+    loading_ = false;
     RealignTree();
     if (!OnCreate) return;
     try {

@@ -28,6 +28,7 @@ public:
     void SetClientSize(int width, int height);
 
     int PixelsPerInch() const override { return dpi_; }
+    bool Loading() const override { return loading_; }
     HFONT Font() const override { return font_; }
 
     // The title-bar and taskbar icon from an icon file kept as an RCDATA resource. Without that
@@ -48,6 +49,7 @@ private:
     void ChangeDpi(int dpi, const RECT& suggested);
 
     int dpi_ = 96;
+    bool loading_ = false;
     HFONT font_ = nullptr;
     const BYTE* iconFile_ = nullptr;  // resource memory: lives as long as the module
     DWORD iconFileSize_ = 0;
@@ -82,21 +84,24 @@ public:
         void* memory = ::operator new(sizeof(Form));
         reference = static_cast<Form*>(memory);
         creatingMainForm_ = mainForm_ == nullptr;
+        creatingForm_ = true;
         Form* form;
         try {
             form = new (memory) Form(this);
         } catch (...) {
-            creatingMainForm_ = false;
+            creatingMainForm_ = creatingForm_ = false;
             reference = nullptr;
             ::operator delete(memory);
             throw;
         }
-        creatingMainForm_ = false;
+        creatingMainForm_ = creatingForm_ = false;
         form->AfterConstruction();
         if (!mainForm_) mainForm_ = form;
     }
     // True while CreateForm constructs the form that is to become the main window.
     bool CreatingMainForm() const { return creatingMainForm_; }
+    // True while CreateForm constructs any form, which is laid out once it is whole.
+    bool CreatingForm() const { return creatingForm_; }
 
     // Shows the main window and dispatches messages until the program is told to end; the exit
     // code that came with that.
@@ -125,6 +130,7 @@ private:
     HICON icon_ = nullptr;  // a shared resource icon: never destroyed
     TForm* mainForm_ = nullptr;
     bool creatingMainForm_ = false;
+    bool creatingForm_ = false;
     bool terminated_ = false;
     int exitCode_ = 0;
 };
