@@ -160,9 +160,9 @@ void HandBack() {
 }
 
 // Gives the foreground back and says why the run stops.
-SendResult StopAfterFront(SendStop why) {
+SendResult StopAfterFront(SendStop why, bool uncertain = false) {
     HandBack();
-    return {false, why};
+    return {false, why, uncertain};
 }
 
 } // namespace
@@ -189,21 +189,24 @@ SendResult SendCtrlZ() {
     HWND focus = nullptr;
     if (!WaitReadyForKeys(target, focus)) return StopAfterFront(SendStop::NotInFront);
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
-    // A change inside the batch reaches the target's thread before the keys it has not read.
-    if (SendKeys(target) < 4) return StopAfterFront(SendStop::ForegroundLost);
+    // A change inside the batch reaches the target's thread before the keys it has not read,
+    // unless the thread read Ctrl and Z down just before: from here the two cannot be told
+    // apart, so once Z went down the report says the delivery may have arrived.
+    const int injected = SendKeys(target);
+    if (injected < 4) return StopAfterFront(SendStop::ForegroundLost, injected >= 2);
     switch (AwaitTaking(target, focus)) {
     case Taking::Taken: break;
-    case Taking::FrontLost: return StopAfterFront(SendStop::ForegroundLost);
+    case Taking::FrontLost: return StopAfterFront(SendStop::ForegroundLost, true);
     // Not read in half a second: the thread has stopped answering, and whether the keys still
     // arrive cannot be known from here.
-    case Taking::NotInTime: return StopAfterFront(SendStop::NotResponding);
+    case Taking::NotInTime: return StopAfterFront(SendStop::NotResponding, true);
     }
     desktop::Sleep(kAfterInputMs);
     HandBack();
     return {true, SendStop::None};
 }
 
-std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why) {
+std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why, bool uncertain) {
     const wchar_t* reason = L"";
     switch (why) {
     case SendStop::None: break;
@@ -216,12 +219,12 @@ std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, S
     case SendStop::KeyHeld: reason = L"A key was held down (Shift, Ctrl, Alt or Windows)."; break;
     }
     return std::to_wstring(delivered) + L" of " + std::to_wstring(asked) + L" Ctrl+Z reached the window \"" +
-           title + L"\".\n\n" + reason;
+           title + (uncertain ? L"\", and perhaps one more.\n\n" : L"\".\n\n") + reason;
 }
 
-void ReportShortRun(int delivered, int asked, SendStop why) {
+void ReportShortRun(int delivered, int asked, SendStop why, bool uncertain) {
     TListItem* row = Form1 ? Form1->ListView1->Selected() : nullptr;
     const std::wstring title = row ? (*row->SubItems)[0] : std::wstring();
-    desktop::MessageBoxW(Form1 ? Form1->Handle() : nullptr, ShortRunText(delivered, asked, title, why).c_str(),
+    desktop::MessageBoxW(Form1 ? Form1->Handle() : nullptr, ShortRunText(delivered, asked, title, why, uncertain).c_str(),
                          Application->Title.c_str(), MB_ICONWARNING | MB_OK);
 }

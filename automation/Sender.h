@@ -18,14 +18,18 @@ enum class SendStop {
 struct SendResult {
     bool delivered = false;  // every record went in, and was read, while the target was in front
     SendStop stop = SendStop::None;
+    // Not counted, but perhaps arrived: Z went down while the target was in front, and the run
+    // stopped before the target's thread was seen to have read it.
+    bool uncertain = false;
 };
 
 // One delivery. A delivery that cannot be made safely injects nothing, or only the releases of
 // the keys it had pressed, and says why the run must stop.
 SendResult SendCtrlZ();
 
-// The text of the report of a run that delivered `delivered` of `asked` to the window `title`.
-std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why);
+// The text of the report of a run that delivered `delivered` of `asked` to the window `title`;
+// `uncertain` when the delivery that stopped it may have arrived too.
+std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why, bool uncertain = false);
 
 // Tells the user, in a warning box owned by the main window, how far a run that fell short got.
-void ReportShortRun(int delivered, int asked, SendStop why);
+void ReportShortRun(int delivered, int asked, SendStop why, bool uncertain = false);

@@ -35,7 +35,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (!window) return 1;
     CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 3, 3, 1388, 546, window,
                     nullptr, instance, nullptr);
+    // Shown and painted before the message loop, as a Win32 program's start is, and as Zedtap's.
     ShowWindow(window, show);
+    UpdateWindow(window);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

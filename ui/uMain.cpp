@@ -92,13 +92,12 @@ void TForm1::Button1Click(TObject*) {
     // Read once; exactly `count` deliveries, none for zero or less, unless one cannot be made.
     const int count = SpinEdit1->Value();
     int delivered = 0;
-    SendStop stop = SendStop::None;
-    for (int i = 0; i < count && stop == SendStop::None; ++i) {
-        const SendResult result = SendCtrlZ();
+    SendResult result;
+    for (int i = 0; i < count && result.stop == SendStop::None; ++i) {
+        result = SendCtrlZ();
         delivered += result.delivered ? 1 : 0;
-        stop = result.stop;
     }
     // Clicks made while the loop ran would each start another run, or close the report.
     Application->DiscardInput();
-    if (delivered < count) ReportShortRun(delivered, count, stop);
+    if (delivered < count) ReportShortRun(delivered, count, result.stop, result.uncertain);
 }

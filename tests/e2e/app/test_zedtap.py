@@ -512,7 +512,7 @@ def app_title():
     return os.path.splitext(os.path.basename(PATHS.zedtap))[0]
 
 
-REPORT = re.compile(r'^(\d+) of (\d+) Ctrl\+Z reached the window "(.*)"\.\n\n(.*)$', re.S)
+REPORT = re.compile(r'^(\d+) of (\d+) Ctrl\+Z reached the window "(.*)"(, and perhaps one more)?\.\n\n(.*)$', re.S)
 REASONS = {
     "gone": "The window was closed, or its handle now names another program's window.",
     "hung": "The window stopped responding.",
@@ -642,12 +642,15 @@ class DeliveryPromiseTest(ZedtapTest):
             text, ok = found
             match = REPORT.match(text)
             self.assertIsNotNone(match, f"the report: {text!r}")
-            delivered, asked, title, why = int(match[1]), int(match[2]), match[3], match[4]
+            delivered, asked, title, perhaps, why = int(match[1]), int(match[2]), match[3], match[4], match[5]
             self.assertEqual(asked, loops)
             self.assertEqual(title, CHOSEN_TITLE)
             self.assertIn(why, REASONS.values())
             reason = next(k for k, v in REASONS.items() if v == why)
-            self.assertEqual(delivered, taken, f"the report says {delivered}, the target took {taken}: {text!r}")
+            # "and perhaps one more": the stopping delivery's Z went down while the target was in
+            # front, and whether its thread read it before the change cannot be seen from outside.
+            said = (delivered, delivered + 1) if perhaps else (delivered,)
+            self.assertIn(taken, said, f"the report says {delivered}, the target took {taken}: {text!r}")
             self.assertLess(delivered, loops, "a report of a run that delivered everything")
             click(*ok)
             self.assertTrue(wait_for(lambda: self.report() is None, 15), "the report did not close")

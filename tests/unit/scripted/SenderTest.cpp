@@ -296,6 +296,7 @@ struct StealCase {
     int afterRecord;                // the thief takes the foreground once this many records went in
     std::vector<INPUT> records;     // everything injected
     bool delivered;  // counted as a delivery
+    bool uncertain;  // Z went down while the target was in front: it may have read it
     friend void PrintTo(const StealCase& c, std::ostream* out) { *out << "after record " << c.afterRecord; }
 };
 
@@ -315,23 +316,28 @@ TEST_P(StolenForeground, GivesOnlyReleasesAfterTheChangeAndStops) {
     const SendResult result = SendCtrlZ();
     EXPECT_EQ(result.delivered, c.delivered);
     EXPECT_EQ(result.stop, SendStop::ForegroundLost);
+    EXPECT_EQ(result.uncertain, c.uncertain);
     const auto records = scripted::Records();
     ExpectRecords(records, c.records);
-    for (size_t i = 0; i < records.size(); ++i)
-        if (!whileTargetInFront[i]) EXPECT_EQ(records[i].ki.dwFlags, DWORD(KEYEVENTF_KEYUP)) << "record " << i + 1;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!whileTargetInFront[i]) {
+            EXPECT_EQ(records[i].ki.dwFlags, DWORD(KEYEVENTF_KEYUP)) << "record " << i + 1;
+        }
+    }
     EXPECT_EQ(Desk().Count("Sleep") - 1, 0) << "the delivery went on after the change";  // Sleep(50) only
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");  // the foreground handed back
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, StolenForeground,
-    ::testing::Values(StealCase{1, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, false},
+    ::testing::Values(StealCase{1, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, false, false},
                       // Z up and Ctrl up are the releases here.
-                      StealCase{2, CtrlZ(), false},
-                      StealCase{3, CtrlZ(), false},
+                      StealCase{2, CtrlZ(), false, true},
+                      StealCase{3, CtrlZ(), false, true},
                       // All four went in while the target was in front, but the change reaches
-                      // its thread before the keys it has not read: they are dropped.
-                      StealCase{4, CtrlZ(), false}));
+                      // its thread before the keys it has not read: they are dropped, unless it
+                      // read them just before.
+                      StealCase{4, CtrlZ(), false, true}));
 
 TEST_F(ScriptedSender, ForegroundChangeBeforeTheFirstRecordInjectsNothing) {
     SurveyTarget();
@@ -597,6 +603,7 @@ struct StopCase {
     int delivered;            // by the end of the run
     std::vector<INPUT> tail;  // the records injected after those of the deliveries made
     const wchar_t* reason;    // the report's last line
+    bool uncertain = false;   // the report says one more may have reached the window
     friend void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -625,7 +632,8 @@ TEST_P(RunStops, AtTheFirstDeliveryThatCannotBeMadeAndReportsHowFarItGot) {
     EXPECT_EQ(box.caption, Application->Title);
     EXPECT_FALSE(box.caption.empty());
     EXPECT_EQ(box.type, UINT(MB_ICONWARNING | MB_OK));
-    EXPECT_EQ(box.text, std::to_wstring(c.delivered) + L" of 5 Ctrl+Z reached the window \"target\".\n\n" + c.reason);
+    EXPECT_EQ(box.text, std::to_wstring(c.delivered) + L" of 5 Ctrl+Z reached the window \"target\"" +
+                            (c.uncertain ? L", and perhaps one more" : L"") + L".\n\n" + c.reason);
     EXPECT_EQ(Desk().calls.back().name, "MessageBoxW");
 }
 
@@ -645,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
                  SendStop::NotResponding, 2, {}, L"The window stopped responding."},
         // The third delivery's keys are never taken from the queue.
         StopCase{"KeysNeverTaken", [](scripted::Window&, scripted::Script& d) { d.inputTakenAfter = -1; },
-                 SendStop::NotResponding, 2, CtrlZ(), L"The window stopped responding."},
+                 SendStop::NotResponding, 2, CtrlZ(), L"The window stopped responding.", true},
         StopCase{"ModalDialogOpen", [](scripted::Window& t, scripted::Script&) { t.enabled = false; },
                  SendStop::Blocked, 2, {}, L"A dialog of its own blocks the window."},
         StopCase{"MinimizedAndStaysSo",
@@ -677,7 +685,7 @@ INSTANTIATE_TEST_SUITE_P(
                          if (++*taken == 2) Steal(d.windows[0], d);
                      };
                  },
-                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery."},
+                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery.", true},
         // The third delivery went in whole, but another window came to the front before the
         // target's thread read it.
         StopCase{"ForegroundTakenRightAfterTheBatch",
@@ -687,7 +695,7 @@ INSTANTIATE_TEST_SUITE_P(
                          if (++*taken == 4) Steal(d.windows[0], d);
                      };
                  },
-                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery."}),
+                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery.", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Clicks and keys that reached the program's own windows while the loop ran are thrown away, so
