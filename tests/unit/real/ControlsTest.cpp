@@ -675,6 +675,30 @@ TEST_F(Selection, SelectedIsTheRowShownSelectedWhileASortIsPending) {
     EXPECT_TRUE(selected->Selected());
 }
 
+// The list asks for a row by the start of its caption when the user types in it.
+TEST_F(Selection, TypedTextFindsTheNextRowWhoseCaptionStartsWithIt) {
+    HWND list = form_->ListView1->Handle();
+    const struct {
+        const wchar_t* text;
+        UINT flags;
+        int start;  // -1: from the first row
+        int found;
+    } table[] = {
+        {L"c:\\B", LVFI_PARTIAL | LVFI_STRING, -1, 1},            // case ignored
+        {L"C:\\", LVFI_PARTIAL | LVFI_STRING, -1, 0},              // the first of several
+        {L"C:\\c.exe", LVFI_STRING, -1, 2},                        // the whole caption
+        {L"C:\\c", LVFI_STRING, -1, -1},                           // whole, so no prefix
+        {L"D:\\", LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, -1, -1},
+    };
+    for (const auto& c : table) {
+        LVFINDINFOW find{};
+        find.flags = c.flags;
+        find.psz = c.text;
+        EXPECT_EQ(SendMessageW(list, LVM_FINDITEMW, WPARAM(c.start), reinterpret_cast<LPARAM>(&find)), c.found)
+            << std::string(c.text, c.text + lstrlenW(c.text)) << " after " << c.start;
+    }
+}
+
 // ---- Tab ----
 
 TEST_F(MainWindow, TabMovesTheFocusNowhere) {
