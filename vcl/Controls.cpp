@@ -209,23 +209,17 @@ LRESULT CALLBACK TWinControl::OwnWindowProc(HWND window, UINT message, WPARAM wP
 LRESULT CALLBACK TWinControl::ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* hook = reinterpret_cast<ControlHook*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!hook) return DefWindowProcW(window, message, wParam, lParam);
-    if (hook->self) {
-        const LRESULT result = hook->self->Dispatch(message, wParam, lParam);
-        // A hook that could not unhook itself (subclassed after us) is not needed any more.
-        if (message == WM_NCDESTROY)
-            if (auto* left = reinterpret_cast<ControlHook*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
-                SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-                delete left;
-            }
-        return result;
-    }
-    // Left behind by an object that is gone.
-    const WNDPROC next = hook->next;
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        delete hook;
-    }
-    return CallWindowProcW(next, window, message, wParam, lParam);
+    // Left behind by an object that is gone, it passes everything on.
+    const LRESULT result = hook->self ? hook->self->Dispatch(message, wParam, lParam)
+                                      : CallWindowProcW(hook->next, window, message, wParam, lParam);
+    // A hook that could not unhook itself (subclassed after us) goes with the window. Read
+    // again: the object may have unhooked and freed it while the message was handled.
+    if (message == WM_NCDESTROY)
+        if (auto* left = reinterpret_cast<ControlHook*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            delete left;
+        }
+    return result;
 }
 
 // What a parent is told about a child goes to the child's object, as the child's own event.

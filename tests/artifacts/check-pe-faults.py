@@ -4,14 +4,12 @@ it names exactly the faults they have, and on the real one none.
 
 Usage: check-pe-faults.py OBJDUMP_X86_64 ZEDTAP_EXE OTHER_IMPORTS_EXE
 """
-import importlib.util
 import os
+import runpy
 import sys
 
-here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("check_pe", os.path.join(here, "check-pe.py"))
-check_pe = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_pe)
+# The check itself, loaded from its file (its name is no module name); its main does not run.
+check = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-pe.py"))["check"]
 
 
 def main(args):
@@ -31,7 +29,7 @@ def main(args):
     failed = False
     for what, kind, exe, expected in cases:
         # Each problem's first clause names the fault; the rest explains it.
-        found = [problem.split(",")[0] for problem in check_pe.check(kind, objdump, exe)]
+        found = [problem.split(",")[0] for problem in check(kind, objdump, exe)]
         if found != expected:
             print(f"FAIL {what} as {kind}: found {found}, expected {expected}")
             failed = True

@@ -690,26 +690,23 @@ class DeliveryPromiseTest(ZedtapTest):
         taken, reason = self.send_run(3)
         self.assertEqual((taken, reason), (0, "blocked"))
 
-    def test_shift_held_through_the_click_stops_the_run_with_nothing_sent(self):
-        def hold_then_release():
-            time.sleep(2)  # the sender gives up after 0.5 s
+    def send_run_with_shift_held(self, loops, seconds):
+        """A run whose click is made with Shift down, released `seconds` after the click."""
+        def release():
+            time.sleep(seconds)
             xdotool("keyup", "shift")
         try:
-            taken, reason = self.send_run(3, before=lambda: xdotool("keydown", "shift"), during=hold_then_release,
-                                     allowed_in_target={("WM_KEYDOWN", VK_SHIFT), ("WM_KEYUP", VK_SHIFT)})
+            return self.send_run(loops, before=lambda: xdotool("keydown", "shift"), during=release,
+                                 allowed_in_target={("WM_KEYDOWN", VK_SHIFT), ("WM_KEYUP", VK_SHIFT)})
         finally:
             xdotool("keyup", "shift")
+
+    def test_shift_held_through_the_click_stops_the_run_with_nothing_sent(self):
+        taken, reason = self.send_run_with_shift_held(3, 2)  # the sender gives up after 0.5 s
         self.assertEqual((taken, reason), (0, "key"))
 
     def test_shift_released_soon_after_the_click_is_waited_for(self):
-        def release():
-            time.sleep(0.15)
-            xdotool("keyup", "shift")
-        try:
-            taken, reason = self.send_run(2, before=lambda: xdotool("keydown", "shift"), during=release,
-                                     allowed_in_target={("WM_KEYDOWN", VK_SHIFT), ("WM_KEYUP", VK_SHIFT)})
-        finally:
-            xdotool("keyup", "shift")
+        taken, reason = self.send_run_with_shift_held(2, 0.15)
         self.assertIsNone(reason)
         self.assertEqual([s for m, c, _, s in self.new_records(self.chosen) if c == VK_Z], [False] * 4,
                          "Shift was down with Z")
