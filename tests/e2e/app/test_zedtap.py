@@ -745,6 +745,9 @@ def main():
     for var in ("DISPLAY", "WINEPREFIX" if PATHS.bits == 64 else "WINEPREFIX32"):
         if not os.environ.get(var):
             sys.exit(f"{var} is not set: run through scripts/test, which starts the display and the prefix")
+    # scripts/test -k NAME: only the tests whose names hold NAME.
+    if os.environ.get("ZEDTAP_TEST_FILTER"):
+        rest += ["-k", os.environ["ZEDTAP_TEST_FILTER"]]
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
