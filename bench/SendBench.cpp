@@ -16,6 +16,7 @@ using namespace vcl;
 namespace {
 
 constexpr int kDeliveries = 500;
+constexpr int kBarePauses = 100;  // the baseline: the two pauses alone, under the same load
 
 // Where each delivery's time goes, from the moments the sender makes its desktop calls: the link
 // wraps those calls (see CMakeLists.txt), so the sender runs as it is.
@@ -107,12 +108,19 @@ int main() {
     recorder::PumpUntil([] { return true; });
 
     recorder::Tally tally;
+    std::vector<double> bare;
     size_t spinners = 0;
     {
         recorder::Load load;
         spinners = load.running();
         // Back to back, as the send loop runs them: no messages are dispatched in between.
         tally = recorder::DeliverMany(kDeliveries);
+        for (int i = 0; i < kBarePauses; ++i) {
+            const double start = Now();
+            Sleep(50);
+            Sleep(25);
+            bare.push_back(Now() - start);
+        }
     }
     recorder::WaitFor([&] { return recorder::CtrlZReceived(target) >= tally.delivered; }, 5000);
     WaitForInputIdle(target.process(), 2000);
@@ -130,6 +138,11 @@ int main() {
     std::printf("  keys to other windows %d\n", recorder::KeysBesidesReleases(decoy));
     std::printf("  one delivery: median %.1f ms (%.2f x the 75 ms of sleeps), worst %.1f ms (%.2f x), best %.1f ms\n",
                 median, median / 75.0, sorted.back(), sorted.back() / 75.0, sorted.front());
+    std::sort(bare.begin(), bare.end());
+    const double bareMedian = Percentile(bare, 0.5);
+    std::printf("  the two pauses alone under the same load, %d times: median %.1f ms, worst %.1f ms; a delivery's "
+                "median is %.2f x theirs, its worst %.2f x theirs\n",
+                kBarePauses, bareMedian, bare.back(), median / bareMedian, sorted.back() / bare.back());
     PrintParts();
     return 0;
 }
