@@ -2,6 +2,7 @@
 // What differs between the 64-bit and the 32-bit build, written once and chosen by pointer width.
 // The templates take the width as a parameter so both forms are tested in the 64-bit test run.
 #include "Win32.h"
+#include "System.h"
 #include <cstdint>
 #include <string>
 #include <limits>
@@ -30,21 +31,7 @@ static_assert(k64 || sizeof(INPUT) == 28, "INPUT is 28 bytes in the 32-bit build
 
 template <class Int>
 std::wstring HandleText(Int value) {
-    static_assert(std::is_integral_v<Int>);
-    // Digits are built by hand: no locale, no separators, no leading zeros.
-    using U = std::make_unsigned_t<Int>;
-    bool negative = value < 0;
-    U magnitude = negative ? U(0) - U(value) : U(value);
-    wchar_t digits[24];
-    int n = 0;
-    do {
-        digits[n++] = wchar_t(L'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    std::wstring text;
-    if (negative) text += L'-';
-    while (n > 0) text += digits[--n];
-    return text;
+    return vcl::IntToStr(value);
 }
 
 // Reads back what HandleText wrote; anything else, out of range values included, gives nothing.

@@ -218,7 +218,7 @@ std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, S
     case SendStop::ForegroundLost: reason = L"Another window came to the front during the delivery."; break;
     case SendStop::KeyHeld: reason = L"A key was held down (Shift, Ctrl, Alt or Windows)."; break;
     }
-    return std::to_wstring(delivered) + L" of " + std::to_wstring(asked) + L" Ctrl+Z reached the window \"" +
+    return IntToStr(delivered) + L" of " + IntToStr(asked) + L" Ctrl+Z reached the window \"" +
            title + (uncertain ? L"\", and perhaps one more.\n\n" : L"\".\n\n") + reason;
 }
 

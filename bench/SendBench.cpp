@@ -8,6 +8,7 @@
 #include "Survey.h"
 #include "uMain.h"
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 using namespace vcl;
@@ -15,6 +16,66 @@ using namespace vcl;
 namespace {
 
 constexpr int kDeliveries = 500;
+constexpr int kBarePauses = 100;  // the baseline: the two pauses alone, under the same load
+
+// Where each delivery's time goes, from the moments the sender makes its desktop calls: the link
+// wraps those calls (see CMakeLists.txt), so the sender runs as it is.
+enum Moment { kSettle, kSettled, kFrontAsked, kFrontCalled, kFocused, kKeysStart, kKeysEnd, kPause, kPaused,
+              kHandBack, kHandedBack, kMoments };
+struct Moments {
+    double at[kMoments] = {};
+    bool seen[kMoments] = {};
+};
+std::vector<Moments> g_moments;
+HWND g_target = nullptr;
+
+double Now() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void Mark(Moment m, bool onlyFirst = false) {
+    if (g_moments.empty() || (onlyFirst && g_moments.back().seen[m])) return;
+    g_moments.back().at[m] = Now();
+    g_moments.back().seen[m] = true;
+}
+
+struct Part {
+    const char* name;
+    Moment from, to;
+};
+// The parts in the order the sender goes through them.
+const Part kParts[] = {
+    {"50 ms pause", kSettle, kSettled},
+    {"checks and show", kSettled, kFrontAsked},
+    {"foreground call", kFrontAsked, kFrontCalled},
+    {"wait for front and focus", kFrontCalled, kFocused},
+    {"paint check before keys", kFocused, kKeysStart},
+    {"keys in", kKeysStart, kKeysEnd},
+    {"wait for the keys taken", kKeysEnd, kPause},
+    {"25 ms pause", kPause, kPaused},
+    {"hand-back", kHandBack, kHandedBack},
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(p * double(v.size() - 1) + 0.5)];
+}
+
+void PrintParts() {
+    std::printf("  the parts of a delivery, ms (median, 90th percentile, worst, over the deliveries made whole):\n");
+    double medianSum = 0;
+    for (const Part& part : kParts) {
+        std::vector<double> ms;
+        for (const Moments& m : g_moments)
+            if (m.seen[part.from] && m.seen[part.to] && m.seen[kHandedBack]) ms.push_back(m.at[part.to] - m.at[part.from]);
+        const double median = Percentile(ms, 0.5);
+        medianSum += median;
+        std::printf("    %-26s %7.2f %7.2f %7.2f\n", part.name, median, Percentile(ms, 0.9),
+                    ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
+    }
+    std::printf("    %-26s %7.2f  (beyond the 75 ms of pauses %.2f)\n", "sum of the medians", medianSum,
+                medianSum - 75.0);
+}
 
 TListItem* RowOf(HWND window) {
     auto* items = Form1->ListView1->Items;
@@ -43,15 +104,23 @@ int main() {
         return 1;
     }
     row->SetSelected(true);
+    g_target = target.window();
     recorder::PumpUntil([] { return true; });
 
     recorder::Tally tally;
+    std::vector<double> bare;
     size_t spinners = 0;
     {
         recorder::Load load;
         spinners = load.running();
         // Back to back, as the send loop runs them: no messages are dispatched in between.
         tally = recorder::DeliverMany(kDeliveries);
+        for (int i = 0; i < kBarePauses; ++i) {
+            const double start = Now();
+            Sleep(50);
+            Sleep(25);
+            bare.push_back(Now() - start);
+        }
     }
     recorder::WaitFor([&] { return recorder::CtrlZReceived(target) >= tally.delivered; }, 5000);
     WaitForInputIdle(target.process(), 2000);
@@ -67,7 +136,53 @@ int main() {
     std::printf("  delivered %d, reported %d, lost without a report %d, received by the target %d\n", tally.delivered,
                 tally.reported, std::max(0, tally.delivered - received), received);
     std::printf("  keys to other windows %d\n", recorder::KeysBesidesReleases(decoy));
-    std::printf("  one delivery: median %.1f ms (%.2f x the 75 ms of sleeps), worst %.1f ms, best %.1f ms\n", median,
-                median / 75.0, sorted.back(), sorted.front());
+    std::printf("  one delivery: median %.1f ms (%.2f x the 75 ms of sleeps), worst %.1f ms (%.2f x), best %.1f ms\n",
+                median, median / 75.0, sorted.back(), sorted.back() / 75.0, sorted.front());
+    std::sort(bare.begin(), bare.end());
+    const double bareMedian = Percentile(bare, 0.5);
+    std::printf("  the two pauses alone under the same load, %d times: median %.1f ms, worst %.1f ms; a delivery's "
+                "median is %.2f x theirs, its worst %.2f x theirs\n",
+                kBarePauses, bareMedian, bare.back(), median / bareMedian, sorted.back() / bare.back());
+    PrintParts();
     return 0;
+}
+
+// The sender's desktop calls, wrapped by the link: each notes its moment and makes the real call.
+extern "C" {
+void __real__ZN7desktop5SleepEm(DWORD ms);
+BOOL __real__ZN7desktop19SetForegroundWindowEP6HWND__(HWND window);
+BOOL __real__ZN7desktop14InvalidateRectEP6HWND__PK7tagRECTi(HWND window, const RECT* rect, BOOL erase);
+UINT __real__ZN7desktop9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size);
+
+void __wrap__ZN7desktop5SleepEm(DWORD ms) {
+    if (ms == 50) {
+        g_moments.emplace_back();
+        Mark(kSettle);
+    }
+    if (ms == 25) Mark(kPause);
+    __real__ZN7desktop5SleepEm(ms);
+    if (ms == 50) Mark(kSettled);
+    if (ms == 25) Mark(kPaused);
+}
+
+BOOL __wrap__ZN7desktop19SetForegroundWindowEP6HWND__(HWND window) {
+    const bool toTarget = window == g_target;
+    Mark(toTarget ? kFrontAsked : kHandBack);
+    const BOOL result = __real__ZN7desktop19SetForegroundWindowEP6HWND__(window);
+    Mark(toTarget ? kFrontCalled : kHandedBack);
+    return result;
+}
+
+// The first paint request of a delivery goes out once the target is in front with the focus.
+BOOL __wrap__ZN7desktop14InvalidateRectEP6HWND__PK7tagRECTi(HWND window, const RECT* rect, BOOL erase) {
+    Mark(kFocused, /*onlyFirst=*/true);
+    return __real__ZN7desktop14InvalidateRectEP6HWND__PK7tagRECTi(window, rect, erase);
+}
+
+UINT __wrap__ZN7desktop9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size) {
+    Mark(kKeysStart, /*onlyFirst=*/true);
+    const UINT result = __real__ZN7desktop9SendInputEjP8tagINPUTi(count, inputs, size);
+    Mark(kKeysEnd);
+    return result;
+}
 }

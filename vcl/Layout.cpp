@@ -4,6 +4,10 @@
 #include <climits>
 #include <stdexcept>
 
+// The errors go through the C++ library's own raisers, which throw the standard types: the
+// shipped program replaces them (ui/ZedtapRuntime.cpp), as a std::invalid_argument built here
+// would bring both std::string instantiations into it.
+
 namespace vcl::layout {
 
 namespace {
@@ -66,17 +70,17 @@ std::vector<TRect> AlignChildren(const TRect& client, const std::vector<TAligned
 }
 
 TRect PanelClientRect(int width, int height, int bevelWidth) {
-    if (bevelWidth < 0) throw std::invalid_argument("PanelClientRect: negative bevel width");
+    if (bevelWidth < 0) std::__throw_invalid_argument("PanelClientRect: negative bevel width");
     return TRect{bevelWidth, bevelWidth, std::max(0, width - 2 * bevelWidth), std::max(0, height - 2 * bevelWidth)};
 }
 
 int Scale(int value, int newDpi, int oldDpi) {
-    if (newDpi <= 0 || oldDpi <= 0) throw std::invalid_argument("Scale: dpi must be positive");
+    if (newDpi <= 0 || oldDpi <= 0) std::__throw_invalid_argument("Scale: dpi must be positive");
     const long long product = static_cast<long long>(value) * newDpi;
     // Both dpi are positive, so rounding away from zero depends on the sign of value alone.
     const long long half = oldDpi / 2;
     const long long q = product >= 0 ? (product + half) / oldDpi : (product - half) / oldDpi;
-    if (q > INT_MAX || q < INT_MIN) throw std::overflow_error("Scale: result does not fit an int");
+    if (q > INT_MAX || q < INT_MIN) std::__throw_overflow_error("Scale: result does not fit an int");
     return static_cast<int>(q);
 }
 

@@ -39,12 +39,13 @@ struct TAlignedChild {
 std::vector<TRect> AlignChildren(const TRect& client, const std::vector<TAlignedChild>& children);
 
 // Client rectangle of a width x height panel with a raised outer bevel bevelWidth wide.
-// Throws std::invalid_argument for a negative bevel.
+// Throws std::invalid_argument for a negative bevel (see Scale).
 TRect PanelClientRect(int width, int height, int bevelWidth);
 
 // value * newDpi / oldDpi rounded half away from zero, with a 64-bit intermediate, as MulDiv.
 // Where MulDiv would answer -1 (a real result too) this throws: std::invalid_argument for a dpi
-// that is not positive, std::overflow_error when the result does not fit an int.
+// that is not positive, std::overflow_error when the result does not fit an int. (In the shipped
+// program both are its lighter library error with the same message.)
 int Scale(int value, int newDpi, int oldDpi);
 
 inline constexpr int DesignDpi = 96;

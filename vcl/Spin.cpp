@@ -60,7 +60,7 @@ int TSpinEdit::Value() const {
     return ReadInteger(Text(), value) ? value : minValue_;
 }
 
-void TSpinEdit::SetValue(int value) { SetText(std::to_wstring(CheckValue(value))); }
+void TSpinEdit::SetValue(int value) { SetText(IntToStr(CheckValue(value))); }
 
 bool TSpinEdit::IsValidChar(wchar_t ch) const {
     return (ch >= L'0' && ch <= L'9') || ch == L'+' || ch == L'-' || ch == decimalSeparator_ ||
@@ -69,7 +69,7 @@ bool TSpinEdit::IsValidChar(wchar_t ch) const {
 
 void TSpinEdit::Step(int direction) {
     const int value = CheckValue(static_cast<long long>(Value()) + static_cast<long long>(direction) * increment_);
-    SetText(std::to_wstring(value));
+    SetText(IntToStr(value));
 }
 
 void TSpinEdit::PlaceButton() {

@@ -17,10 +17,10 @@ std::wstring Utf8ToWide(const char* text) {
     return wide;
 }
 
-std::string WideToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(n > 0 ? n : 0, '\0');
+std::vector<char> WideToUtf8(const std::wstring& text) {
+    const int n = text.empty() ? 0
+                               : WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::vector<char> narrow(n > 0 ? n + 1 : 1, '\0');
     if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), narrow.data(), n, nullptr, nullptr);
     return narrow;
 }
@@ -49,7 +49,7 @@ static std::wstring SystemErrorText(DWORD error) {
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring result = n ? std::wstring(text, n) : L"error " + std::to_wstring(error);
+    std::wstring result = n ? std::wstring(text, n) : L"error " + IntToStr(error);
     if (text) LocalFree(text);
     while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' '))
         result.pop_back();

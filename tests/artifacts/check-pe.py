@@ -14,8 +14,8 @@ import sys
 # format, architecture, optional header magic, largest size in bytes (the program is shipped
 # stripped and built for size)
 KINDS = {
-    "win64": ("pei-x86-64", "i386:x86-64", "PE32+", 256 * 1024),
-    "win32": ("pei-i386", "i386", "PE32", 330 * 1024),
+    "win64": ("pei-x86-64", "i386:x86-64", "PE32+", 150 * 1024),
+    "win32": ("pei-i386", "i386", "PE32", 200 * 1024),
 }
 
 # Why the program imports each DLL. Every one is part of Windows itself; the C++ and GCC runtimes
