@@ -65,6 +65,9 @@ protected:
     }
 
     void TearDown() override {
+        // The sender lets nothing stay down, even in a delivery cut short: the next test's
+        // recorders open only once every key of this one is up.
+        EXPECT_TRUE(recorder::WaitFor([] { return !recorder::KeyDown(); }, 2000)) << "a key stayed down";
         target_.reset();
         decoy_.reset();
     }
