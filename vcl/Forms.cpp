@@ -284,10 +284,15 @@ void TApplication::DiscardInput() {
     MSG msg;
     static const UINT ranges[][2] = {
         {WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}, {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
-    // Under Wine the peek also turns the X events still waiting into messages first.
-    for (const auto& range : ranges)
-        while (PeekMessageW(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
-        }
+    // Under Wine, input made while we were busy may still be X events that no message stands for
+    // yet; Wine 10's peek does not always turn them into messages, a zero wait for input does.
+    // So: wait, take away, until nothing more comes.
+    for (bool took = true; took;) {
+        took = false;
+        MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_INPUT, MWMO_INPUTAVAILABLE);
+        for (const auto& range : ranges)
+            while (PeekMessageW(&msg, nullptr, range[0], range[1], PM_REMOVE)) took = true;
+    }
 }
 
 HWND TApplication::ActiveFormHandle() const {

@@ -65,6 +65,15 @@ inline bool BringForward(HWND window) {
     });
 }
 
+// Whether Ctrl, Z, Shift, Alt or a Windows key is down on the desktop now. Keys still down when a
+// test ends would reach the next test's windows.
+inline bool KeyDown() {
+    static const int keys[] = {VK_CONTROL, 'Z', VK_SHIFT, VK_MENU, VK_LWIN, VK_RWIN};
+    for (int key : keys)
+        if (GetAsyncKeyState(key) & 0x8000) return true;
+    return false;
+}
+
 class Recorder {
 public:
     // Starts the recorder and waits until its window is up; on failure, window() stays null.

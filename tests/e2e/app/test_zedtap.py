@@ -220,6 +220,25 @@ class Recorder:
         self.process.wait(scaled(10))
 
 
+def pressed_since(records):
+    """The records without the releases of keys that went down before the first of them. Keys
+    pressed through X by an earlier test (the Alt of the Alt+F4 that closed a window, a Shift let
+    go) are released into whichever window has the focus when Wine reads the release, which after
+    a window closed can be seconds later, in the next test. Ctrl and Z, the keys Zedtap sends,
+    always count: a release of them that nothing pressed would be Zedtap's."""
+    down, kept = set(), []
+    for record in records:
+        message, code = record[0], record[1]
+        if message in ("WM_KEYDOWN", "WM_SYSKEYDOWN"):
+            down.add(code)
+        elif message in ("WM_KEYUP", "WM_SYSKEYUP") and code not in (VK_CONTROL, VK_Z):
+            if code not in down:
+                continue
+            down.discard(code)
+        kept.append(record)
+    return kept
+
+
 def ctrl_z_presses(messages):
     """Splits recorded key messages into Ctrl+Z presses; raises when anything else is in them."""
     press = [("WM_KEYDOWN", VK_CONTROL), ("WM_KEYDOWN", VK_Z), ("WM_CHAR", CTRL_Z_CHAR), ("WM_KEYUP", VK_Z),
@@ -229,6 +248,33 @@ def ctrl_z_presses(messages):
         raise AssertionError(f"not a run of whole Ctrl+Z presses (Ctrl down, Z down, char 0x1A, Z up, Ctrl up): "
                              f"{messages}")
     return count
+
+
+class PressedSinceTest(unittest.TestCase):
+    """What a test counts of a recorder's log: no window needed."""
+
+    def test_only_releases_of_keys_pressed_before_the_mark_are_left_out(self):
+        alt, f4, shift = 0x12, 0x73, 0x10
+        cases = [
+            # The Alt of an earlier Alt+F4, then a whole Ctrl+Z.
+            ([("WM_SYSKEYUP", alt), ("WM_KEYDOWN", VK_CONTROL), ("WM_KEYUP", VK_CONTROL)],
+             [("WM_KEYDOWN", VK_CONTROL), ("WM_KEYUP", VK_CONTROL)]),
+            # F4 and Alt let go late, Shift pressed and let go in the test.
+            ([("WM_KEYUP", f4), ("WM_KEYDOWN", shift), ("WM_SYSKEYUP", alt), ("WM_KEYUP", shift)],
+             [("WM_KEYDOWN", shift), ("WM_KEYUP", shift)]),
+            # A key pressed and released twice keeps both releases; a third release is left out.
+            ([("WM_KEYDOWN", shift), ("WM_KEYUP", shift), ("WM_KEYDOWN", shift), ("WM_KEYUP", shift),
+              ("WM_KEYUP", shift)],
+             [("WM_KEYDOWN", shift), ("WM_KEYUP", shift), ("WM_KEYDOWN", shift), ("WM_KEYUP", shift)]),
+            # Releases of Ctrl and Z without a press are Zedtap's and stay.
+            ([("WM_KEYUP", VK_Z), ("WM_KEYUP", VK_CONTROL)], [("WM_KEYUP", VK_Z), ("WM_KEYUP", VK_CONTROL)]),
+            # Characters and presses always stay.
+            ([("WM_SYSKEYDOWN", alt), ("WM_SYSCHAR", 0x61), ("WM_SYSKEYUP", alt)],
+             [("WM_SYSKEYDOWN", alt), ("WM_SYSCHAR", 0x61), ("WM_SYSKEYUP", alt)]),
+        ]
+        for log, counted in cases:
+            with self.subTest(log=log):
+                self.assertEqual(pressed_since(log), counted)
 
 
 class ZedtapTest(unittest.TestCase):
@@ -333,7 +379,7 @@ class ZedtapTest(unittest.TestCase):
         recorder = recorder or self.target
         before = self.high_before if recorder is self.high else self.target_before
         click(*centre(self.first.button["rect"]))
-        new = lambda: recorder.messages()[before:]
+        new = lambda: pressed_since(recorder.messages()[before:])
         wait_for(lambda: new().count(("WM_KEYUP", VK_CONTROL)) >= expected, 15)
         # The send loop runs on Zedtap's thread: once the window answers again the loop is over;
         # then the recorder has every key in its queue and the log stops growing.
@@ -405,7 +451,7 @@ class ZedtapTest(unittest.TestCase):
         self.type_loops("3")
         presses, after = self.send_and_count(3)
         self.assertEqual(presses, 3)
-        self.assertEqual(self.decoy.messages(), [], "the decoy received keys")
+        self.assertEqual(pressed_since(self.decoy.messages()), [], "the decoy received keys")
         self.assertEqual(after.spin_edit["text"], "3")
         self.assertEqual(after.selected_rows(), [self.target_row(after)["index"]])
 
@@ -415,7 +461,7 @@ class ZedtapTest(unittest.TestCase):
         presses, after = self.send_and_count(1)
         self.assertEqual(presses, 1)
         self.assertEqual(after.spin_edit["text"], "1")
-        self.assertEqual(self.decoy.messages(), [], "the decoy received keys")
+        self.assertEqual(pressed_since(self.decoy.messages()), [], "the decoy received keys")
 
     @staticmethod
     def handle_text(raw):
@@ -449,7 +495,7 @@ class ZedtapTest(unittest.TestCase):
         self.type_loops("2")
         presses, _ = self.send_and_count(2, self.high)
         self.assertEqual(presses, 2)
-        self.assertEqual(self.decoy.messages(), [], "the decoy received keys")
+        self.assertEqual(pressed_since(self.decoy.messages()), [], "the decoy received keys")
 
     def test_closing_the_window_exits_with_code_0(self):
         self.close_window()
@@ -597,7 +643,7 @@ class DeliveryPromiseTest(ZedtapTest):
         self.marks = {id(r): len(r.records()) for r in [self.chosen, *self.others]}
 
     def new_records(self, recorder):
-        return recorder.records()[self.marks.get(id(recorder), 0):]
+        return pressed_since(recorder.records()[self.marks.get(id(recorder), 0):])
 
     def settle(self):
         """Waits until no recorder's log grows any more."""

@@ -65,6 +65,9 @@ protected:
     }
 
     void TearDown() override {
+        // The sender lets nothing stay down, even in a delivery cut short: the next test's
+        // recorders open only once every key of this one is up.
+        EXPECT_TRUE(recorder::WaitFor([] { return !recorder::KeyDown(); }, 2000)) << "a key stayed down";
         target_.reset();
         decoy_.reset();
     }
@@ -137,8 +140,14 @@ TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) 
     recorder::WaitFor([&] { return recorder::CtrlZReceived(*target_) >= tally.delivered; }, 10000);
     WaitForInputIdle(target_->process(), 2000);
     WaitForInputIdle(decoy_->process(), 2000);
-    EXPECT_EQ(recorder::CtrlZReceived(*target_), tally.delivered)
-        << tally.reported << " reported; the target's keys:\n" << Describe(target_->Messages());
+    // A delivery stopped after its Z went down says the target may have taken it: the target's
+    // thread may have read the keys just before the change, which cannot be told from outside.
+    const int received = recorder::CtrlZReceived(*target_);
+    EXPECT_GE(received, tally.delivered) << tally.reported << " reported; the target's keys:\n"
+                                         << Describe(target_->Messages());
+    EXPECT_LE(received, tally.delivered + tally.perhaps)
+        << tally.reported << " reported, " << tally.perhaps << " of them perhaps delivered; the target's keys:\n"
+        << Describe(target_->Messages());
     EXPECT_EQ(recorder::KeysBesidesReleases(*decoy_), 0) << Describe(decoy_->Messages());
     EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
 }
@@ -146,6 +155,11 @@ TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) 
 TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {
     ASSERT_TRUE(target_->Close());
     ASSERT_FALSE(IsWindow(target_->window()));
+    // Where the foreground goes when another program's window closes is the system's choice (the
+    // window manager may have made the target active once it was shown, and Wine 10 then hands
+    // the foreground to the desktop): the form is put in front again, so that the check below
+    // sees only what the click did.
+    ASSERT_TRUE(recorder::BringForward(Form1->Handle())) << "the form never stayed the foreground window";
     Click(3);
     EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
     auto decoy = Settled(*decoy_, 0);
