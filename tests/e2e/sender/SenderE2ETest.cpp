@@ -137,8 +137,13 @@ TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) 
     recorder::WaitFor([&] { return recorder::CtrlZReceived(*target_) >= tally.delivered; }, 10000);
     WaitForInputIdle(target_->process(), 2000);
     WaitForInputIdle(decoy_->process(), 2000);
-    EXPECT_EQ(recorder::CtrlZReceived(*target_), tally.delivered)
-        << tally.reported << " reported; the target's keys:\n" << Describe(target_->Messages());
+    // A report that says "and perhaps one more" may be followed by that one arriving.
+    const int received = recorder::CtrlZReceived(*target_);
+    EXPECT_GE(received, tally.delivered) << tally.reported << " reported; the target's keys:\n"
+                                         << Describe(target_->Messages());
+    EXPECT_LE(received, tally.delivered + tally.uncertain)
+        << tally.reported << " reported, " << tally.uncertain << " of them perhaps arrived; the target's keys:\n"
+        << Describe(target_->Messages());
     EXPECT_EQ(recorder::KeysBesidesReleases(*decoy_), 0) << Describe(decoy_->Messages());
     EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
 }
