@@ -14,6 +14,8 @@
 //   modal          opens a modal dialog: the window is disabled while it is open
 //   disabled       starts disabled, with no dialog open
 //   hang-after=N   its thread stops answering for good once N Ctrl releases have reached it
+//   hang-on-file   its thread stops answering for good once a file named as the log plus ".hang"
+//                  exists (a target that stops just before the click)
 // The first line is
 //   ready <window handle> <process id>
 // and every keyboard message after it
@@ -40,6 +42,8 @@ int g_hangAfter = 0;    // Ctrl releases before the thread stops answering; 0: n
 HWND g_watched = nullptr;  // thief: the window whose activation it follows
 constexpr UINT kStealNow = WM_APP + 1;
 constexpr UINT kTakeFront = WM_APP + 2;
+constexpr UINT kHangNow = WM_APP + 3;
+std::wstring g_hangFile;  // hang-on-file: the file whose making stops the thread
 
 void WriteLine(const char* line) {
     DWORD written = 0;
@@ -98,6 +102,13 @@ DWORD WINAPI Watch(void*) {
     }
 }
 
+// Looks for the hang file every 10 ms from a thread of its own; the window's thread then stops.
+DWORD WINAPI WatchForHang(void*) {
+    while (GetFileAttributesW(g_hangFile.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(10);
+    PostMessageW(g_main, kHangNow, 0, 0);
+    return 0;
+}
+
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETFOCUS:
@@ -115,6 +126,8 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case kTakeFront:
         SetForegroundWindow(g_second);
         return 0;
+    case kHangNow:
+        for (;;) Sleep(INFINITE);
     case kStealNow:
         SetForegroundWindow(g_main);
         return 0;
@@ -159,6 +172,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         else if (option == L"modal") modal = true;
         else if (option == L"disabled") disabled = true;
         else if (option.rfind(L"hang-after=", 0) == 0) g_hangAfter = _wtoi(option.c_str() + 11);
+        else if (option == L"hang-on-file") g_hangFile = std::wstring(argv[1]) + L".hang";
         else return 10;
     }
 
@@ -223,6 +237,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         ShowWindow(g_dialog, SW_SHOWNOACTIVATE);
     }
     if (disabled) EnableWindow(g_main, FALSE);
+    if (!g_hangFile.empty()) CloseHandle(CreateThread(nullptr, 0, WatchForHang, nullptr, 0, nullptr));
     if (g_watched) CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
 
     char ready[64];

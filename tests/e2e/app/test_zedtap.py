@@ -709,6 +709,14 @@ class DeliveryPromiseTest(ZedtapTest):
         self.assertEqual((taken, reason), (0, "hung"))
         self.assertIsNotNone(probe(), "Zedtap does not answer")
 
+    @target_options("hang-on-file")
+    def test_target_that_stops_answering_just_before_the_click_is_reported_at_once(self):
+        # Well before the system would call it hung, and before anything is shown or sent.
+        hang = lambda: open(self.chosen.log + ".hang", "w").close()
+        taken, reason = self.send_run(3, before=lambda: (hang(), time.sleep(0.3)))
+        self.assertEqual((taken, reason), (0, "hung"))
+        self.assertIsNotNone(probe(), "Zedtap does not answer")
+
     def test_own_row_gets_no_keys_and_the_report_says_why(self):
         rows = [r for r in self.first.rows_titled(TITLE) if r["texts"][3] == str(self.first.window["pid"])]
         self.assertEqual(len(rows), 1, f"Zedtap's own row: {self.first.rows}")
