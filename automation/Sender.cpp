@@ -20,15 +20,66 @@ constexpr WORD kZKey = 0x5A;  // the Z key's virtual-key code ('Z')
 
 static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT record by build width");
 
+constexpr UINT kAnswerWaitMs = 150;
+constexpr int kOwnerChainLimit = 16;  // owner links followed up from a window; guards against a loop
+
 // The row's window, or null when the handle no longer names a window of the row's process: a
 // closed window's handle may since have been given to another program's window.
-HWND TargetOf(const TListItem& row) {
+HWND TargetOf(const TListItem& row, DWORD& pid) {
     HWND window = buildwidth::WindowFromHandleText((*row.SubItems)[1]);
     auto rowPid = buildwidth::ParseHandleText<std::uint32_t>((*row.SubItems)[2]);
     if (!window || !rowPid || !desktop::IsWindow(window)) return nullptr;
-    DWORD pid = 0;
+    pid = 0;
     if (!desktop::GetWindowThreadProcessId(window, &pid) || pid != *rowPid) return nullptr;
     return window;
+}
+
+// Whether the window's thread takes a sent message within 150 ms. IsHungAppWindow says so only
+// after 5 s without a look at its queue, and ShowWindow on another thread's window waits for
+// that thread: without this, a thread that has just stopped answering would hold the run.
+bool Answers(HWND window) {
+    DWORD_PTR result = 0;
+    return desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWaitMs,
+                                        &result) != 0;
+}
+
+// A wait for the target failed: a thread that no longer answers is the likelier cause.
+SendStop UnlessNotAnswering(HWND target, SendStop otherwise) {
+    return Answers(target) ? otherwise : SendStop::NotResponding;
+}
+
+struct DialogSearch {
+    HWND target;
+    DWORD pid;
+    bool found = false;
+};
+
+// An enabled, visible window of the target's process owned by the target, directly or through
+// windows owned in turn (a message box of its dialog).
+BOOL CALLBACK FindOwnDialog(HWND window, LPARAM context) {
+    auto& search = *reinterpret_cast<DialogSearch*>(context);
+    if (window == search.target) return TRUE;
+    DWORD pid = 0;
+    desktop::GetWindowThreadProcessId(window, &pid);
+    if (pid != search.pid || !desktop::IsWindowVisible(window) || !desktop::IsWindowEnabled(window)) return TRUE;
+    HWND owner = window;
+    for (int i = 0; i < kOwnerChainLimit; ++i) {
+        owner = reinterpret_cast<HWND>(desktop::GetWindowOwnerLong(owner, buildwidth::kOwnerIndex));
+        if (!owner) return TRUE;
+        if (owner == search.target) {
+            search.found = true;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// A disabled window is blocked by a dialog of its own only when one is open; a program may also
+// disable a window for good.
+SendStop WhyDisabled(HWND target, DWORD pid) {
+    DialogSearch search{target, pid};
+    desktop::EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found ? SendStop::Blocked : SendStop::Disabled;
 }
 
 // Polls every 5 ms until ready() holds or `limit` ms have passed.
@@ -130,27 +181,36 @@ INPUT KeyRecord(WORD vk, DWORD flags) {
     return record;
 }
 
+struct Injected {
+    int records;   // the records that went in, in order
+    bool refused;  // the system inserted nothing of the next one
+};
+
 // One record at a time, each only while the target is still in front, so that no record of the
-// batch reaches a window that came to the front in between. When one does, only the releases of
-// the keys already pressed follow: nothing may stay down. The records that went in before.
-int SendKeys(HWND target) {
+// batch reaches a window that came to the front in between. When one does, or the system refuses
+// a record (input blocked by another thread, for one), only the releases of the keys already
+// pressed follow: nothing may stay down.
+Injected SendKeys(HWND target) {
     const WORD z = ZKey();
     const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
                             KeyRecord(VK_LCONTROL, KEYEVENTF_KEYUP)};
     for (int i = 0; i < 4; ++i) {
-        if (desktop::GetForegroundWindow() != target) {
-            // Pressed so far: Ctrl after record 1, and Z too after record 2; Z is up after record 3.
-            INPUT release[2];
-            int n = 0;
-            if (i == 2) release[n++] = batch[2];
-            if (i >= 1) release[n++] = batch[3];
-            for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
-            return i;
+        bool refused = false;
+        if (desktop::GetForegroundWindow() == target) {
+            INPUT record = batch[i];
+            if (desktop::SendInput(1, &record, buildwidth::kInputSize) == 1) continue;
+            refused = true;
         }
-        INPUT record = batch[i];
-        desktop::SendInput(1, &record, buildwidth::kInputSize);  // fewer records inserted is not detected
+        // Pressed so far: Ctrl after record 1, and Z too after record 2; Z is up after record 3. A
+        // refused release is asked once more.
+        INPUT release[2];
+        int n = 0;
+        if (i == 2) release[n++] = batch[2];
+        if (i >= 1) release[n++] = batch[3];
+        for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
+        return {i, refused};
     }
-    return 4;
+    return {4, false};
 }
 
 
@@ -170,13 +230,17 @@ SendResult StopAfterFront(SendStop why, bool uncertain = false) {
 SendResult SendCtrlZ() {
     TListItem* row = Form1 ? Form1->ListView1->Selected() : nullptr;
     if (!row) return {false, SendStop::WindowGone};
-    HWND target = TargetOf(*row);
+    DWORD pid = 0;
+    HWND target = TargetOf(*row, pid);
     if (!target) return {false, SendStop::WindowGone};
+    // Our own thread is the one running this loop: it could not take the keys, and the foreground
+    // is not to be moved for them.
+    if (pid == desktop::GetCurrentProcessId()) return {false, SendStop::OwnProcess};
     desktop::Sleep(kSettleMs);
     // ShowWindow and SetForegroundWindow wait on a thread that has stopped answering.
-    if (desktop::IsHungAppWindow(target)) return {false, SendStop::NotResponding};
-    // A disabled window takes no keys: its program has a modal dialog open.
-    if (!desktop::IsWindowEnabled(target)) return {false, SendStop::Blocked};
+    if (desktop::IsHungAppWindow(target) || !Answers(target)) return {false, SendStop::NotResponding};
+    // A disabled window takes no keys.
+    if (!desktop::IsWindowEnabled(target)) return {false, WhyDisabled(target, pid)};
     if (desktop::IsIconic(target)) {
         // A minimized window is activated without the focus: the keys would reach no control.
         desktop::ShowWindow(target, SW_RESTORE);
@@ -185,15 +249,17 @@ SendResult SendCtrlZ() {
         // The result says whether the window was visible before, not whether the call worked.
         desktop::ShowWindow(target, SW_SHOW);
     }
-    if (!desktop::SetForegroundWindow(target)) return StopAfterFront(SendStop::NotInFront);
+    if (!desktop::SetForegroundWindow(target)) return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
     HWND focus = nullptr;
-    if (!WaitReadyForKeys(target, focus)) return StopAfterFront(SendStop::NotInFront);
+    if (!WaitReadyForKeys(target, focus)) return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
     // A change inside the batch reaches the target's thread before the keys it has not read,
     // unless the thread read Ctrl and Z down just before: from here the two cannot be told
     // apart, so once Z went down the report says the delivery may have arrived.
-    const int injected = SendKeys(target);
-    if (injected < 4) return StopAfterFront(SendStop::ForegroundLost, injected >= 2);
+    const Injected injected = SendKeys(target);
+    if (injected.records < 4)
+        return StopAfterFront(injected.refused ? SendStop::InputRefused : SendStop::ForegroundLost,
+                              injected.records >= 2);
     switch (AwaitTaking(target, focus)) {
     case Taking::Taken: break;
     case Taking::FrontLost: return StopAfterFront(SendStop::ForegroundLost, true);
@@ -217,6 +283,9 @@ std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, S
     case SendStop::NotInFront: reason = L"The window did not come to the front within 0.5 s."; break;
     case SendStop::ForegroundLost: reason = L"Another window came to the front during the delivery."; break;
     case SendStop::KeyHeld: reason = L"A key was held down (Shift, Ctrl, Alt or Windows)."; break;
+    case SendStop::Disabled: reason = L"The window is disabled and takes no input."; break;
+    case SendStop::OwnProcess: reason = L"Zedtap does not send keys to its own windows."; break;
+    case SendStop::InputRefused: reason = L"Windows refused the keys."; break;
     }
     return IntToStr(delivered) + L" of " + IntToStr(asked) + L" Ctrl+Z reached the window \"" +
            title + (uncertain ? L"\", and perhaps one more.\n\n" : L"\".\n\n") + reason;

@@ -9,10 +9,13 @@ enum class SendStop {
     WindowGone,      // closed, or its handle now names another program's window
     NotResponding,   // the window's thread does not answer
     Minimized,       // minimized and could not be restored
-    Blocked,         // disabled: a dialog of its own is open
+    Blocked,         // disabled, and a dialog of its own is open
+    Disabled,        // disabled, with no dialog of its own open
+    OwnProcess,      // a window of Zedtap's own process
     NotInFront,      // not the foreground window, with the focus in it, within 0.5 s
     ForegroundLost,  // another window came to the front during the delivery
     KeyHeld,         // a modifier was still down 0.5 s on
+    InputRefused,    // SendInput inserted fewer records than it was given
 };
 
 struct SendResult {

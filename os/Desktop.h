@@ -22,6 +22,11 @@ BOOL IsWindow(HWND window);
 BOOL IsHungAppWindow(HWND window);
 BOOL IsIconic(HWND window);
 BOOL IsWindowEnabled(HWND window);
+BOOL IsWindowVisible(HWND window);
+// Whether a window's thread still answers: WM_NULL, sent with a short limit.
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                            PDWORD_PTR result);
+DWORD GetCurrentProcessId();
 BOOL IsChild(HWND parent, HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL SetForegroundWindow(HWND window);

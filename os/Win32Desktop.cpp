@@ -39,6 +39,12 @@ BOOL IsWindow(HWND window) { return ::IsWindow(window); }
 BOOL IsHungAppWindow(HWND window) { return ::IsHungAppWindow(window); }
 BOOL IsIconic(HWND window) { return ::IsIconic(window); }
 BOOL IsWindowEnabled(HWND window) { return ::IsWindowEnabled(window); }
+BOOL IsWindowVisible(HWND window) { return ::IsWindowVisible(window); }
+LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                            PDWORD_PTR result) {
+    return ::SendMessageTimeoutW(window, message, wParam, lParam, flags, timeout, result);
+}
+DWORD GetCurrentProcessId() { return ::GetCurrentProcessId(); }
 BOOL IsChild(HWND parent, HWND window) { return ::IsChild(parent, window); }
 BOOL ShowWindow(HWND window, int command) { return ::ShowWindow(window, command); }
 BOOL SetForegroundWindow(HWND window) { return ::SetForegroundWindow(window); }

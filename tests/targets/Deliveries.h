@@ -11,7 +11,7 @@ namespace recorder {
 struct Tally {
     int delivered = 0;          // the sender says the keystroke went in
     int reported = 0;           // the sender says it did not, and why: a run would stop and tell
-    int perhaps = 0;            // of those, the ones whose Z went down: the target may have it
+    int uncertain = 0;          // of those, the ones whose report says it may have arrived after all
     std::vector<double> ms;     // each delivery's time
 };
 
@@ -23,7 +23,7 @@ inline Tally DeliverMany(int count) {
         tally.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (result.delivered) ++tally.delivered;
         if (!result.delivered && result.stop != SendStop::None) ++tally.reported;
-        if (!result.delivered && result.uncertain) ++tally.perhaps;
+        if (!result.delivered && result.uncertain) ++tally.uncertain;
     }
     return tally;
 }

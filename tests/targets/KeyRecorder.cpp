@@ -12,6 +12,10 @@
 //   thief=H        activates itself 0-30 ms (at random) after window H became the foreground
 //   minimized      starts minimized
 //   modal          opens a modal dialog: the window is disabled while it is open
+//   disabled       starts disabled, with no dialog open
+//   hang-after=N   its thread stops answering for good once N Ctrl releases have reached it
+//   hang-on-file   its thread stops answering for good once a file named as the log plus ".hang"
+//                  exists (a target that stops just before the click)
 // The first line is
 //   ready <window handle> <process id>
 // and every keyboard message after it
@@ -34,9 +38,12 @@ HWND g_edit = nullptr;
 HWND g_second = nullptr;
 HWND g_dialog = nullptr;
 int g_closeAfter = 0;   // Ctrl releases before closing; 0: never
+int g_hangAfter = 0;    // Ctrl releases before the thread stops answering; 0: never
 HWND g_watched = nullptr;  // thief: the window whose activation it follows
 constexpr UINT kStealNow = WM_APP + 1;
 constexpr UINT kTakeFront = WM_APP + 2;
+constexpr UINT kHangNow = WM_APP + 3;
+std::wstring g_hangFile;  // hang-on-file: the file whose making stops the thread
 
 void WriteLine(const char* line) {
     DWORD written = 0;
@@ -74,6 +81,8 @@ void Record(const MSG& msg) {
     WriteLine(line);
     if (g_closeAfter && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && --g_closeAfter == 0)
         PostMessageW(g_main, WM_CLOSE, 0, 0);
+    if (g_hangAfter && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && --g_hangAfter == 0)
+        for (;;) Sleep(INFINITE);
 }
 
 // The thief's watch: each time the watched window comes to the front, a random 0-30 ms later
@@ -93,6 +102,13 @@ DWORD WINAPI Watch(void*) {
     }
 }
 
+// Looks for the hang file every 10 ms from a thread of its own; the window's thread then stops.
+DWORD WINAPI WatchForHang(void*) {
+    while (GetFileAttributesW(g_hangFile.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(10);
+    PostMessageW(g_main, kHangNow, 0, 0);
+    return 0;
+}
+
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETFOCUS:
@@ -110,6 +126,8 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case kTakeFront:
         SetForegroundWindow(g_second);
         return 0;
+    case kHangNow:
+        for (;;) Sleep(INFINITE);
     case kStealNow:
         SetForegroundWindow(g_main);
         return 0;
@@ -143,7 +161,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const bool placed = argc > first + 1 && argv[first][0] >= L'0' && argv[first][0] <= L'9';
     const int x = placed ? _wtoi(argv[first]) : CW_USEDEFAULT;
     const int y = placed ? _wtoi(argv[first + 1]) : CW_USEDEFAULT;
-    bool second = false, minimized = false, modal = false;
+    bool second = false, minimized = false, modal = false, disabled = false;
     for (int i = placed ? first + 2 : first; i < argc; ++i) {
         const std::wstring option = argv[i];
         if (option.rfind(L"close-after=", 0) == 0) g_closeAfter = _wtoi(option.c_str() + 12);
@@ -152,6 +170,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             g_watched = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(_wcstoui64(option.c_str() + 6, nullptr, 10)));
         else if (option == L"minimized") minimized = true;
         else if (option == L"modal") modal = true;
+        else if (option == L"disabled") disabled = true;
+        else if (option.rfind(L"hang-after=", 0) == 0) g_hangAfter = _wtoi(option.c_str() + 11);
+        else if (option == L"hang-on-file") g_hangFile = std::wstring(argv[1]) + L".hang";
         else return 10;
     }
 
@@ -215,6 +236,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         EnableWindow(g_main, FALSE);
         ShowWindow(g_dialog, SW_SHOWNOACTIVATE);
     }
+    if (disabled) EnableWindow(g_main, FALSE);
+    if (!g_hangFile.empty()) CloseHandle(CreateThread(nullptr, 0, WatchForHang, nullptr, 0, nullptr));
     if (g_watched) CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
 
     char ready[64];

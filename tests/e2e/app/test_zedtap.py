@@ -567,6 +567,9 @@ REASONS = {
     "late": "The window did not come to the front within 0.5 s.",
     "stolen": "Another window came to the front during the delivery.",
     "key": "A key was held down (Shift, Ctrl, Alt or Windows).",
+    "disabled": "The window is disabled and takes no input.",
+    "own": "Zedtap does not send keys to its own windows.",
+    "refused": "Windows refused the keys.",
 }
 RELEASES = {("WM_KEYUP", VK_CONTROL), ("WM_KEYUP", VK_Z)}
 VK_SHIFT = 0x10
@@ -735,6 +738,52 @@ class DeliveryPromiseTest(ZedtapTest):
         self.assertFalse(probe(CHOSEN_TITLE).window["enabled"])
         taken, reason = self.send_run(3)
         self.assertEqual((taken, reason), (0, "blocked"))
+
+    @target_options("disabled")
+    def test_target_disabled_with_no_dialog_gets_nothing_and_is_reported_as_disabled(self):
+        self.assertFalse(probe(CHOSEN_TITLE).window["enabled"])
+        taken, reason = self.send_run(3)
+        self.assertEqual((taken, reason), (0, "disabled"))
+
+    @target_options("hang-after=2")
+    def test_target_that_stops_answering_for_good_is_reported_as_not_responding(self):
+        # Its thread stops inside the second delivery, once it has read its Ctrl up; the next run
+        # finds it not answering before anything is shown, and Zedtap is not held by it.
+        taken, reason = self.send_run(5)
+        self.assertEqual((taken, reason), (2, "hung"))
+        taken, reason = self.send_run(3)
+        self.assertEqual((taken, reason), (0, "hung"))
+        self.assertIsNotNone(probe(), "Zedtap does not answer")
+
+    @target_options("hang-on-file")
+    def test_target_that_stops_answering_just_before_the_click_is_reported_at_once(self):
+        # Well before the system would call it hung, and before anything is shown or sent.
+        hang = lambda: open(self.chosen.log + ".hang", "w").close()
+        taken, reason = self.send_run(3, before=lambda: (hang(), time.sleep(0.3)))
+        self.assertEqual((taken, reason), (0, "hung"))
+        self.assertIsNotNone(probe(), "Zedtap does not answer")
+
+    def test_own_row_gets_no_keys_and_the_report_says_why(self):
+        rows = [r for r in self.first.rows_titled(TITLE) if r["texts"][3] == str(self.first.window["pid"])]
+        self.assertEqual(len(rows), 1, f"Zedtap's own row: {self.first.rows}")
+        click(*centre(rows[0]["rect"]))
+        self.read(lambda s: s.selected_rows() == [rows[0]["index"]] and s.button["enabled"],
+                  what="the own row to be selected and the button enabled")
+        self.type_loops("3")
+        self.note_logs()
+        self.click_send()
+        found = wait_for(self.report, 30)
+        self.assertIsNotNone(found, "no report")
+        text, ok = found
+        self.assertEqual(text, f'0 of 3 Ctrl+Z reached the window "{TITLE}".\n\n{REASONS["own"]}')
+        click(*ok)
+        self.assertTrue(wait_for(lambda: self.report() is None, 15), "the report did not close")
+        after = self.read(lambda s: s.window["foreground"] == s.window["hwnd"],
+                          what="Zedtap to be in front after its report")
+        self.assertEqual(after.selected_rows(), [rows[0]["index"]])
+        self.settle()
+        self.assertEqual({r.title: self.new_records(r) for r in [self.chosen, *self.others] if self.new_records(r)}, {},
+                         "keys reached a recorder")
 
     def send_run_with_shift_held(self, loops, seconds):
         """A run whose click is made with Shift down, released `seconds` after the click."""

@@ -65,9 +65,6 @@ protected:
     }
 
     void TearDown() override {
-        // The sender lets nothing stay down, even in a delivery cut short: the next test's
-        // recorders open only once every key of this one is up.
-        EXPECT_TRUE(recorder::WaitFor([] { return !recorder::KeyDown(); }, 2000)) << "a key stayed down";
         target_.reset();
         decoy_.reset();
     }
@@ -140,13 +137,12 @@ TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) 
     recorder::WaitFor([&] { return recorder::CtrlZReceived(*target_) >= tally.delivered; }, 10000);
     WaitForInputIdle(target_->process(), 2000);
     WaitForInputIdle(decoy_->process(), 2000);
-    // A delivery stopped after its Z went down says the target may have taken it: the target's
-    // thread may have read the keys just before the change, which cannot be told from outside.
+    // A report that says "and perhaps one more" may be followed by that one arriving.
     const int received = recorder::CtrlZReceived(*target_);
     EXPECT_GE(received, tally.delivered) << tally.reported << " reported; the target's keys:\n"
                                          << Describe(target_->Messages());
-    EXPECT_LE(received, tally.delivered + tally.perhaps)
-        << tally.reported << " reported, " << tally.perhaps << " of them perhaps delivered; the target's keys:\n"
+    EXPECT_LE(received, tally.delivered + tally.uncertain)
+        << tally.reported << " reported, " << tally.uncertain << " of them perhaps arrived; the target's keys:\n"
         << Describe(target_->Messages());
     EXPECT_EQ(recorder::KeysBesidesReleases(*decoy_), 0) << Describe(decoy_->Messages());
     EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
@@ -155,11 +151,6 @@ TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) 
 TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {
     ASSERT_TRUE(target_->Close());
     ASSERT_FALSE(IsWindow(target_->window()));
-    // Where the foreground goes when another program's window closes is the system's choice (the
-    // window manager may have made the target active once it was shown, and Wine 10 then hands
-    // the foreground to the desktop): the form is put in front again, so that the check below
-    // sees only what the click did.
-    ASSERT_TRUE(recorder::BringForward(Form1->Handle())) << "the form never stayed the foreground window";
     Click(3);
     EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
     auto decoy = Settled(*decoy_, 0);

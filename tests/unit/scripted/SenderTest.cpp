@@ -3,8 +3,10 @@
 //
 // One delivery, in full (target T of process P and thread X, the sender's own window W):
 //   IsWindow(T)  GetWindowThreadProcessId(T)        the row still names a window of P
+//   GetCurrentProcessId                             P is not the sender's own process
 //   Sleep(50)
-//   IsHungAppWindow(T)  IsWindowEnabled(T)  IsIconic(T)   before the calls that could block on it
+//   IsHungAppWindow(T)  SendMessageTimeoutW(T, WM_NULL, 150 ms)
+//   IsWindowEnabled(T)  IsIconic(T)                 before the calls that could block on it
 //   ShowWindow(T, SW_SHOW)  SetForegroundWindow(T)       (SW_RESTORE when T is minimized)
 //   GetTickCount64  GetForegroundWindow [GetWindowThreadProcessId(T) GetGUIThreadInfo(X)]
 //   InvalidateRect(T, 0,0,1,1)  GetUpdateRect(T)  and T still so
@@ -134,8 +136,10 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
 
     std::vector<Expected> expected = {{"IsWindow", {t}},
                                       {"GetWindowThreadProcessId", {t}},
+                                      {"GetCurrentProcessId", {}},
                                       {"Sleep", {50}},
                                       {"IsHungAppWindow", {t}},
+                                      {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 150}},
                                       {"IsWindowEnabled", {t}},
                                       {"IsIconic", {t}},
                                       {"ShowWindow", {t, SW_SHOW}},
@@ -654,8 +658,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The third delivery's keys are never taken from the queue.
         StopCase{"KeysNeverTaken", [](scripted::Window&, scripted::Script& d) { d.inputTakenAfter = -1; },
                  SendStop::NotResponding, 2, CtrlZ(), L"The window stopped responding.", true},
-        StopCase{"ModalDialogOpen", [](scripted::Window& t, scripted::Script&) { t.enabled = false; },
+        StopCase{"ModalDialogOpen",
+                 [](scripted::Window& t, scripted::Script& d) {
+                     t.enabled = false;
+                     d.windows.push_back({reinterpret_cast<HWND>(std::intptr_t(0x2A0300)), kTargetPid, L"dialog",
+                                          reinterpret_cast<LONG_PTR>(kTarget)});
+                 },
                  SendStop::Blocked, 2, {}, L"A dialog of its own blocks the window."},
+        StopCase{"DisabledWithNoDialog", [](scripted::Window& t, scripted::Script&) { t.enabled = false; },
+                 SendStop::Disabled, 2, {}, L"The window is disabled and takes no input."},
         StopCase{"MinimizedAndStaysSo",
                  [](scripted::Window& t, scripted::Script&) { t.minimized = t.restoreRefused = true; },
                  SendStop::Minimized, 2, {}, L"The window is minimized and could not be restored."},
@@ -665,6 +676,12 @@ INSTANTIATE_TEST_SUITE_P(
                  SendStop::NotInFront, 2, {}, L"The window did not come to the front within 0.5 s."},
         StopCase{"NeverGetsTheFocus", [](scripted::Window&, scripted::Script& d) { d.focusArrivesAfter = 1000; },
                  SendStop::NotInFront, 2, {}, L"The window did not come to the front within 0.5 s."},
+        // The third delivery's first record is refused: nothing of it went in.
+        StopCase{"KeysRefused",
+                 [](scripted::Window&, scripted::Script& d) { d.refuseInput = [](const INPUT&) { return true; }; },
+                 SendStop::InputRefused, 2, {Key(VK_LCONTROL, 0)}, L"Windows refused the keys."},
+        StopCase{"StoppedAnsweringBetweenDeliveries", [](scripted::Window& t, scripted::Script&) { t.answers = false; },
+                 SendStop::NotResponding, 2, {}, L"The window stopped responding."},
         StopCase{"ShiftHeld", [](scripted::Window&, scripted::Script& d) { d.keyDown = [](int vk) { return vk == VK_LSHIFT; }; },
                  SendStop::KeyHeld, 2, {}, L"A key was held down (Shift, Ctrl, Alt or Windows)."},
         // The third delivery: another window comes to the front after its Ctrl down.
@@ -697,6 +714,196 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery.", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- reasons found before anything is shown ------------------------------------------------------
+
+// The names of the calls made after the first call named `from`.
+std::vector<std::string> NamesAfter(const scripted::Script& desk, const std::string& from) {
+    auto names = desk.Names();
+    auto at = std::find(names.begin(), names.end(), from);
+    return at == names.end() ? std::vector<std::string>{} : std::vector<std::string>(at + 1, names.end());
+}
+
+// A row of Zedtap's own process: its thread is the one running the loop. Nothing is shown,
+// nothing injected, the foreground is not touched, and the run stops at once.
+TEST_F(ScriptedSender, OwnProcessRowGetsNoDeliveryAndTheRunSaysWhy) {
+    Survey({{kTarget, 9000, L"Zedtap v0.0.0.1"}, {Other(), 77, L"decoy"}}, kTarget);
+    Form1->SpinEdit1->SetText(L"3");
+    Form1->Button1Click(nullptr);
+    ExpectCalls({{"IsWindow", {Num(kTarget)}},
+                 {"GetWindowThreadProcessId", {Num(kTarget)}},
+                 {"GetCurrentProcessId", {}},
+                 {"MessageBoxW", {Num(Form1->Handle()), MB_ICONWARNING | MB_OK}}});
+    ASSERT_EQ(Desk().boxes.size(), 1u);
+    EXPECT_EQ(Desk().boxes[0].text,
+              L"0 of 3 Ctrl+Z reached the window \"Zedtap v0.0.0.1\".\n\nZedtap does not send keys to its own windows.");
+}
+
+struct DisabledCase {
+    const char* name;
+    std::vector<scripted::Window> others;  // beside the disabled target and the decoy
+    SendStop stop;
+    friend void PrintTo(const DisabledCase& c, std::ostream* out) { *out << c.name; }
+};
+
+HWND H(std::intptr_t value) { return reinterpret_cast<HWND>(value); }
+LONG_PTR OwnedBy(HWND owner) { return reinterpret_cast<LONG_PTR>(owner); }
+
+class DisabledTarget : public ScriptedSender, public ::testing::WithParamInterface<DisabledCase> {};
+
+// Blocked by a dialog only when the target's program shows an enabled window owned by it;
+// either way nothing is shown or injected.
+TEST_P(DisabledTarget, IsBlockedOnlyByAnOpenDialogOfItsOwnProgram) {
+    const auto& c = GetParam();
+    std::vector<scripted::Window> windows = {{kTarget, kTargetPid, L"target"}, {Other(), 77, L"decoy"}};
+    windows.insert(windows.end(), c.others.begin(), c.others.end());
+    Survey(windows, kTarget);
+    Target().enabled = false;
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_FALSE(result.uncertain);
+    for (const auto& name : NamesAfter(Desk(), "IsWindowEnabled"))
+        EXPECT_TRUE(name == "EnumWindows" || name == "GetWindowThreadProcessId" || name == "IsWindowVisible" ||
+                    name == "IsWindowEnabled" || name == "GetWindowOwnerLong")
+            << name << " after the target was found disabled";
+    EXPECT_EQ(Desk().Count("EnumWindows"), 1);
+    EXPECT_EQ(Desk().Count("SendInput"), 0);
+}
+
+const HWND kDialog = H(0x2A0300);
+const HWND kBox = H(0x2A0304);
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, DisabledTarget,
+    ::testing::Values(
+        DisabledCase{"NoOtherWindow", {}, SendStop::Disabled},
+        DisabledCase{"DialogOwnedByIt", {{kDialog, kTargetPid, L"dialog", OwnedBy(kTarget)}}, SendStop::Blocked},
+        DisabledCase{"HiddenDialog", {{kDialog, kTargetPid, L"dialog", OwnedBy(kTarget), false}}, SendStop::Disabled},
+        DisabledCase{"DisabledDialog",
+                     {{kDialog, kTargetPid, L"dialog", OwnedBy(kTarget), true, false, false}},
+                     SendStop::Disabled},
+        // Another program's window that names the target its owner is no dialog of its own.
+        DisabledCase{"WindowOfAnotherProgramOwnedByIt", {{kDialog, 77, L"dialog", OwnedBy(kTarget)}},
+                     SendStop::Disabled},
+        DisabledCase{"UnownedWindowOfItsProgram", {{kDialog, kTargetPid, L"other"}}, SendStop::Disabled},
+        DisabledCase{"WindowOwnedByAnotherWindow", {{kDialog, kTargetPid, L"dialog", OwnedBy(H(0x30016))}},
+                     SendStop::Disabled},
+        // A message box of the dialog: the dialog is disabled while the box is open.
+        DisabledCase{"MessageBoxOfItsDialog",
+                     {{kDialog, kTargetPid, L"dialog", OwnedBy(kTarget), true, false, false},
+                      {kBox, kTargetPid, L"box", OwnedBy(kDialog)}},
+                     SendStop::Blocked},
+        // Two windows naming each other their owner: the search ends.
+        DisabledCase{"OwnerLoop",
+                     {{kDialog, kTargetPid, L"a", OwnedBy(kBox)}, {kBox, kTargetPid, L"b", OwnedBy(kDialog)}},
+                     SendStop::Disabled}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a thread that stops answering ---------------------------------------------------------------
+
+struct AnswerCase {
+    const char* name;
+    int answeredSends;  // sent messages the target answers before it stops; -1: it does not stop
+    BOOL setForegroundResult;
+    int foregroundArrivesAfter;
+    int settledAfter;
+    SendStop stop;
+    bool shown;  // ShowWindow and SetForegroundWindow were called on the target
+    friend void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StopsAnswering : public ScriptedSender, public ::testing::WithParamInterface<AnswerCase> {};
+
+// A wait that fails asks the target's thread before it says the window did not come to the
+// front; a thread that does not answer already is left alone before anything could block on it.
+TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    Desk().answeredSends = c.answeredSends;
+    Desk().setForegroundResult = c.setForegroundResult;
+    Desk().foregroundArrivesAfter = c.foregroundArrivesAfter;
+    Desk().settledAfter = c.settledAfter;
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_FALSE(result.uncertain);
+    EXPECT_EQ(Desk().Count("SendInput"), 0);
+    EXPECT_EQ(CallsTo("ShowWindow", kTarget), c.shown ? 1 : 0);
+    EXPECT_EQ(CallsTo("SetForegroundWindow", kTarget), c.shown ? 1 : 0);
+    const auto names = Desk().Names();
+    if (c.shown) {
+        // Asked once before the target is shown and once when the wait failed, then handed back.
+        EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), 2);
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+                  (std::vector<std::string>{"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"}));
+    } else {
+        EXPECT_EQ(names.back(), "SendMessageTimeoutW");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, StopsAnswering,
+    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::NotResponding, false},
+                      AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::NotResponding, true},
+                      AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::NotResponding, true},
+                      AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, SendStop::NotResponding, true},
+                      // A thread that answers: the window just did not come to the front.
+                      AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true},
+                      AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the system refusing the keys ----------------------------------------------------------------
+
+struct RefuseCase {
+    int record;       // the SendInput call (1 to 4) that inserts nothing
+    bool forGood;     // every call from it on inserts nothing
+    std::vector<INPUT> asked;     // every record handed to SendInput
+    std::vector<INPUT> inserted;  // those that went in
+    bool uncertain;   // Z went down: the target may have taken the delivery
+    friend void PrintTo(const RefuseCase& c, std::ostream* out) {
+        *out << "record " << c.record << (c.forGood ? " on" : " once");
+    }
+};
+
+class RefusedInput : public ScriptedSender, public ::testing::WithParamInterface<RefuseCase> {};
+
+// The run stops and the delivery is not counted; after the refusal only the releases of keys
+// that went in down follow (a refused release is asked again), and nothing waits for the target.
+TEST_P(RefusedInput, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    int call = 0;
+    Desk().refuseInput = [&](const INPUT&) {
+        ++call;
+        return call == c.record || (c.forGood && call > c.record);
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::InputRefused);
+    EXPECT_EQ(result.uncertain, c.uncertain);
+    ExpectRecords(scripted::Records(), c.asked);
+    ExpectRecords(Desk().inserted, c.inserted);
+    EXPECT_EQ(NamesAfter(Desk(), "VkKeyScanW").size(), 2 * size_t(c.record) + (c.asked.size() - c.record) + 2)
+        << "more than the records and the hand-back after the refusal";
+    EXPECT_EQ(Desk().Count("InvalidateRect"), 1);  // only the one before the keys
+    EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");
+    EXPECT_EQ(ShortRunText(0, 1, L"t", result.stop), L"0 of 1 Ctrl+Z reached the window \"t\".\n\nWindows refused the keys.");
+}
+
+const INPUT kCtrlDown = Key(VK_LCONTROL, 0), kZDown = Key(0x5A, 0), kZUp = Key(0x5A, KEYEVENTF_KEYUP),
+            kCtrlUp = Key(VK_LCONTROL, KEYEVENTF_KEYUP);
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RefusedInput,
+    ::testing::Values(RefuseCase{1, false, {kCtrlDown}, {}, false},
+                      RefuseCase{2, false, {kCtrlDown, kZDown, kCtrlUp}, {kCtrlDown, kCtrlUp}, false},
+                      RefuseCase{3, false, {kCtrlDown, kZDown, kZUp, kZUp, kCtrlUp}, {kCtrlDown, kZDown, kZUp, kCtrlUp}, true},
+                      RefuseCase{4, false, {kCtrlDown, kZDown, kZUp, kCtrlUp, kCtrlUp}, {kCtrlDown, kZDown, kZUp, kCtrlUp}, true},
+                      // Input blocked for good: the releases are refused too, and nothing more is tried.
+                      RefuseCase{2, true, {kCtrlDown, kZDown, kCtrlUp}, {kCtrlDown}, false},
+                      RefuseCase{3, true, {kCtrlDown, kZDown, kZUp, kZUp, kCtrlUp}, {kCtrlDown, kZDown}, true}));
 
 // Clicks and keys that reached the program's own windows while the loop ran are thrown away, so
 // that they neither start another run nor answer the report; other messages stay.
