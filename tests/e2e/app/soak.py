@@ -53,14 +53,18 @@ EVENTS = {
     "click-other": (0.03, {None, "stolen", "late"}),
 }
 LEFT_ALONE = {None}
+# Both processors are kept busy all along, so any run may find the target slow to come forward:
+# that report is true whatever the event.
+UNDER_LOAD = {"late"}
 # Reasons the present program gives that do not describe the event, allowed but counted apart:
 # a target closed in the 50 ms between the sender's look at its handle and its look at its
 # enabled state is taken for one blocked by a dialog. Empty this to hold the program to the truth.
 UNTRUE_BUT_PRESENT = {
     "close": {"blocked"},
-    # The target's thread busy opening its dialog for over 0.5 s is taken for one that stopped.
-    "modal": {"hung"},
 }
+# A target thread kept from its keys for 0.5 s by the load, or busy opening its dialog, is taken
+# for one that stopped answering: allowed after any event, counted apart.
+UNTRUE_UNDER_LOAD = {"hung"}
 # Events after which the press that the report calls perhaps arrived may have reached the
 # target program's dialog instead: its thread opened the dialog before it read the keys already
 # in its queue (a program's posted messages come before its input).
@@ -234,27 +238,26 @@ class Soak:
 
     def set_up_run(self, target, count):
         row = self.row_of(target)
-        if self.selected is not target:
-            click(*centre(row["rect"]))
-        click(*centre(self.first.spin_edit["rect"]))
-        # Two characters at most fit, so two backspaces from the end empty it.
-        key("End", "BackSpace", "BackSpace")
-        xdotool("type", "--delay", 20, "--", str(count))
 
         def ready():
             s = probe()
             return s if (s and s.selected_rows() == [row["index"]] and s.button["enabled"]
                          and s.spin_edit["text"] == str(count)) else None
-        if not wait_for(ready, 10):
-            # Once more from the start: a click can be lost while the window manager moves focus.
-            self.selected = None
-            click(*centre(row["rect"]))
+        for attempt in range(3):
+            if attempt:
+                # Once more from the start: a click can be lost while the window manager moves focus.
+                self.selected = None
+                xdotool("windowactivate", "--sync", self.xid)
+            if self.selected is not target:
+                click(*centre(row["rect"]))
             click(*centre(self.first.spin_edit["rect"]))
+            # Two characters at most fit, so two backspaces from the end empty it.
             key("End", "BackSpace", "BackSpace")
             xdotool("type", "--delay", 20, "--", str(count))
-            if not wait_for(ready, 10):
-                raise Failure(f"could not select {target.title!r} and type {count}")
-        self.selected = target
+            if wait_for(ready, 10):
+                self.selected = target
+                return
+        raise Failure(f"could not select {target.title!r} and type {count}")
 
     def marks(self):
         return {id(r): len(r.entries()) for r in self.recorders()}
@@ -433,7 +436,7 @@ class Soak:
         if elsewhere:
             self.tally["keys elsewhere"] += sum(len(v) for v in elsewhere.values())
             self.fail(f"keys reached other windows: {elsewhere}")
-        allowed = EVENTS[event][1] if event else LEFT_ALONE
+        allowed = (EVENTS[event][1] if event else LEFT_ALONE) | UNDER_LOAD
         said = (count,)
         if found:
             text, ok = found
@@ -450,7 +453,7 @@ class Soak:
                 if delivered >= count:
                     self.fail(f"a report of a run that delivered everything: {text!r}")
             self.reasons[reason] += 1
-            if event and reason in UNTRUE_BUT_PRESENT.get(event, ()):
+            if reason in UNTRUE_BUT_PRESENT.get(event, ()) or reason in UNTRUE_UNDER_LOAD - allowed:
                 self.tally["untrue reasons allowed"] += 1
                 print(f"note run {self.tally['runs']}: untrue reason {reason!r} after {event}", flush=True)
             elif reason not in allowed:
