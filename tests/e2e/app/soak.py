@@ -112,6 +112,84 @@ def unix_fds(pid):
     except OSError:
         return -1
 
+class Verdict:
+    def __init__(self):
+        self.taken = 0
+        self.reason = None
+        self.failures = []
+        self.notes = []
+        self.tally = Counter()
+
+
+TARGET_WINDOWS = ("edit", "edit2", "main")  # the target window and its controls, in its log
+
+
+def one_uncertain_press(keys, match, taken):
+    """The keys are at most the one press the report calls perhaps arrived, and the target's own
+    count is the sure part of the report."""
+    if not match or not match[4] or int(match[1]) != taken:
+        return False
+    return (all(c in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) for _, c in keys)
+            and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_Z) <= 1
+            and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_CONTROL) <= 1)
+
+
+def judge(count, event, target_title, entries, text):
+    """The verdict on one run of `count` to the recorder titled target_title, with the event made
+    (or None), from every recorder's new log entries (title: [(message, code, lParam, window,
+    shift)]) and the report box's text (None when there was none)."""
+    v = Verdict()
+    target_keys = [(m, c, l) for m, c, l, w, _ in entries[target_title] if w in TARGET_WINDOWS]
+    strays = [(m, c) for m, c, l in target_keys if c not in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) and not user_key(m, c, l)]
+    if strays:
+        v.failures.append(f"keys other than Ctrl and Z reached the target: {strays}")
+    v.taken = sum(1 for m, c, _ in target_keys if c == VK_Z and m in ("WM_KEYDOWN", "WM_SYSKEYDOWN"))
+    match = REPORT.match(text) if text is not None else None
+    elsewhere = {}
+    for title, log in entries.items():
+        keys = [(m, c) for m, c, l, w, _ in log if (title != target_title or w not in TARGET_WINDOWS)
+                and (m, c) not in RELEASES and not user_key(m, c, l)]
+        if keys:
+            elsewhere[title] = keys
+    own = elsewhere.get(target_title)
+    if own and event in PRESS_TO_OWN_DIALOG and one_uncertain_press(own, match, v.taken):
+        # The target's thread read the uncertain press after it had moved its focus to the
+        # dialog it opened: counted apart, the rest is held as strictly as ever.
+        v.tally["uncertain press taken by the target's dialog"] += 1
+        v.notes.append("the uncertain press went to the target's dialog")
+        del elsewhere[target_title]
+    if elsewhere:
+        v.tally["keys elsewhere"] += sum(len(k) for k in elsewhere.values())
+        v.failures.append(f"keys reached other windows: {elsewhere}")
+    allowed = (EVENTS[event][1] if event else LEFT_ALONE) | UNDER_LOAD
+    if text is None:
+        if v.taken != count:
+            v.tally["unreported shortfalls"] += 1
+            v.failures.append(f"no report, but the target took {v.taken} of {count} (event {event or 'none'})")
+        return v
+    said = ()
+    if not match:
+        v.failures.append(f"a report that does not read as one: {text!r}")
+        v.reason = "?"
+    else:
+        delivered, asked, title, perhaps, why = int(match[1]), int(match[2]), match[3], match[4], match[5]
+        v.reason = next((k for k, r in REASONS.items() if r == why), "?")
+        said = (delivered, delivered + 1) if perhaps else (delivered,)
+        if asked != count or title != target_title:
+            v.failures.append(f"the report names {asked} and {title!r}, the run was {count} to {target_title!r}")
+        if delivered >= count:
+            v.failures.append(f"a report of a run that delivered everything: {text!r}")
+    if v.reason in UNTRUE_BUT_PRESENT.get(event, ()) or v.reason in UNTRUE_UNDER_LOAD - allowed:
+        v.tally["untrue reasons allowed"] += 1
+        v.notes.append(f"untrue reason {v.reason!r} after {event or 'no event'}")
+    elif v.reason not in allowed:
+        v.tally["wrong reasons"] += 1
+        v.failures.append(f"reason {v.reason!r} after event {event or 'none'}: {text!r}")
+    if match and v.taken not in said:
+        v.tally["miscounts"] += 1
+        v.failures.append(f"the report says {said}, the target took {v.taken}: {text!r}")
+    return v
+
 
 class Failure(Exception):
     pass
@@ -269,17 +347,6 @@ class Soak:
         return sum(1 for m, c, _, w, _ in target.entries()[marks[id(target)]:]
                    if c == VK_Z and m in ("WM_KEYDOWN", "WM_SYSKEYDOWN") and w in ("edit", "edit2", "main"))
 
-    @staticmethod
-    def one_uncertain_press(keys, found, taken):
-        """The keys are at most the one press the report calls perhaps arrived, and the target's
-        own count is the sure part of the report."""
-        match = found and REPORT.match(found[0])
-        if not match or not match[4] or int(match[1]) != taken:
-            return False
-        return (all(c in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) for _, c in keys)
-                and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_Z) <= 1
-                and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_CONTROL) <= 1)
-
     def make_event(self, name, target, count, ended):
         """Makes the event at a random moment of the run, unless the run has ended by then;
         returns whether it was made."""
@@ -412,70 +479,24 @@ class Soak:
             self.per_delivery = 0.8 * self.per_delivery + 0.2 * max(0.02, (time.monotonic() - clicked) / count)
 
     def check_run(self, target, count, event, marks, found, clicked):
-        entries = {id(r): r.entries()[marks.get(id(r), 0):] for r in self.recorders()}
-        target_keys = [(m, c, l) for m, c, l, w, _ in entries[id(target)] if w in ("edit", "edit2", "main")]
-        strays = [(m, c) for m, c, l in target_keys
-                  if c not in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) and not user_key(m, c, l)]
-        if strays:
-            self.fail(f"keys other than Ctrl and Z reached the target: {strays}")
-        taken = sum(1 for m, c, _ in target_keys if c == VK_Z and m in ("WM_KEYDOWN", "WM_SYSKEYDOWN"))
-        elsewhere = {}
-        for r in self.recorders():
-            keys = [(m, c) for m, c, l, w, _ in entries[id(r)]
-                    if (r is not target or w not in ("edit", "edit2", "main"))
-                    and (m, c) not in RELEASES and not user_key(m, c, l)]
-            if keys:
-                elsewhere[r.title] = keys
-        own = elsewhere.get(target.title)
-        if own and event in PRESS_TO_OWN_DIALOG and self.one_uncertain_press(own, found, taken):
-            # The target's thread read the uncertain press after it had moved its focus to the
-            # dialog it opened: counted apart, the rest is held as strictly as ever.
-            self.tally["uncertain press taken by the target's dialog"] += 1
-            print(f"note run {self.tally['runs']}: the uncertain press went to the target's dialog", flush=True)
-            del elsewhere[target.title]
-        if elsewhere:
-            self.tally["keys elsewhere"] += sum(len(v) for v in elsewhere.values())
-            self.fail(f"keys reached other windows: {elsewhere}")
-        allowed = (EVENTS[event][1] if event else LEFT_ALONE) | UNDER_LOAD
-        said = (count,)
+        entries = {r.title: r.entries()[marks.get(id(r), 0):] for r in self.recorders()}
+        text = found[0] if found else None
+        v = judge(count, event, target.title, entries, text)
+        for failure in v.failures:
+            self.fail(failure)
+        for note in v.notes:
+            print(f"note run {self.tally['runs']}: {note}", flush=True)
+        self.tally.update(v.tally)
+        taken = v.taken
         if found:
-            text, ok = found
-            match = REPORT.match(text)
-            if not match:
-                self.fail(f"a report that does not read as one: {text!r}")
-                reason = "?"
-            else:
-                delivered, asked, title, perhaps, why = int(match[1]), int(match[2]), match[3], match[4], match[5]
-                reason = next((k for k, v in REASONS.items() if v == why), "?")
-                said = (delivered, delivered + 1) if perhaps else (delivered,)
-                if asked != count or title != target.title:
-                    self.fail(f"the report names {asked} and {title!r}, the run was {count} to {target.title!r}")
-                if delivered >= count:
-                    self.fail(f"a report of a run that delivered everything: {text!r}")
-            self.reasons[reason] += 1
-            if reason in UNTRUE_BUT_PRESENT.get(event, ()) or reason in UNTRUE_UNDER_LOAD - allowed:
-                self.tally["untrue reasons allowed"] += 1
-                print(f"note run {self.tally['runs']}: untrue reason {reason!r} after {event}", flush=True)
-            elif reason not in allowed:
-                self.tally["wrong reasons"] += 1
-                self.fail(f"reason {reason!r} after event {event or 'none'}: {text!r}")
-            if taken not in said:
-                self.tally["miscounts"] += 1
-                self.fail(f"the report says {said}, the target took {taken}: {text!r}")
+            self.reasons[v.reason] += 1
             # Another window may have come in front of the box: the user brings it forward first.
             box = find_x_window("^" + re.escape(app_title()) + "$", 5)
             if box:
                 xdotool("windowactivate", "--sync", box)
-            click(*ok)
+            click(*found[1])
             if not wait_for(lambda: report_box() is None, 15):
                 self.fail("the report did not close")
-        else:
-            if taken != count:
-                self.tally["unreported shortfalls"] += 1
-                self.fail(f"no report, but the target took {taken} of {count} (event {event or 'none'})")
-            if None not in allowed:
-                self.tally["wrong reasons"] += 1
-                self.fail(f"no report after event {event}")
         self.tally["made"] += taken
         # Zedtap answers again: the full reading sends its messages with a 2 s limit each.
         s = wait_for(probe, 2, interval=0.2)
