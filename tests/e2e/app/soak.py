@@ -385,9 +385,16 @@ class Soak:
             time.sleep(self.rng.uniform(0.1, 1.0))
             xdotool("keyup", name_)
         elif name == "click-button":
+            # Only while at least one more delivery is to come and no report is up: a click after
+            # the run's end is a new run, rightly.
+            clicks = 0
             for _ in range(self.rng.randint(1, 3)):
+                if self.taken(target, self.run_marks) > count - 2 or self.report_up():
+                    break
                 click(*centre(self.first.button["rect"]))
+                clicks += 1
                 time.sleep(self.rng.uniform(0.05, 0.4))
+            return clicks > 0
         elif name == "click-other":
             which = self.rng.choice(["decoy", "notepad", "wordpad"])
             if which == "decoy":
@@ -400,6 +407,10 @@ class Soak:
                 g = dict(line.split("=") for line in out.split())
                 click(int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) // 2)
         return True
+
+    def report_up(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(app_title()) + "$"],
+                              capture_output=True).returncode == 0
 
     def run_ends(self, target, count, marks, clicked):
         """The report, or None once Zedtap answers without one after the run."""
@@ -436,7 +447,7 @@ class Soak:
         self.touched = set()
         self.hang_until = 0
         self.set_up_run(target, count)
-        marks = self.marks()
+        marks = self.run_marks = self.marks()
         commands_before = len(carried_out(target))
         if event == "front-after-target":
             self.thief.command(f"steal-after {target.handle} {self.rng.randint(0, 30)} {self.rng.randint(1, count)}")
