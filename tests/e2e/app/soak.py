@@ -568,7 +568,7 @@ class Soak:
                     if len([t for t in self.targets if self.row_of(t)]) < 2:
                         raise Failure(f"fewer than two targets in view in the list: {self.first.rows}")
                 self.one_run()
-                if self.tally["runs"] % 25 == 0:
+                if self.tally["runs"] % 10 == 0:
                     self.progress()
             self.stop_zedtap()
         except Failure as error:
