@@ -15,6 +15,7 @@ bystanders that take the front in some events: their text is typed at the start 
 after every run that brought them forward, and every tenth run, since a Ctrl+Z would undo it.
 """
 import argparse
+import json
 import os
 import random
 import re
@@ -213,6 +214,7 @@ class Soak:
         self.session_res = [None, None]
         self.bystander_apps = {}  # name: (process, title, expected text)
         self.per_delivery = scaled(0.15)
+        self.slowest = 0  # ms, Zedtap's slowest answer at a run's end
         self.tally = Counter()
         self.reasons = Counter()
         self.events = Counter()
@@ -408,6 +410,16 @@ class Soak:
                 click(int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) // 2)
         return True
 
+    def ping(self):
+        """Zedtap's answer to a message with a 2 s limit (SMTO_ABORTIFHUNG), from the probe."""
+        try:
+            done = subprocess.run(launch(PATHS.probe, "--ping", TITLE), capture_output=True, text=True,
+                                  env=wine_env(), timeout=scaled(30))
+        except subprocess.TimeoutExpired:
+            return None
+        lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+        return next((line for line in lines if line["kind"] == "ping"), None)
+
     def report_up(self):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(app_title()) + "$"],
                               capture_output=True).returncode == 0
@@ -462,6 +474,7 @@ class Soak:
                                                                                            ended)))
             worker.start()
         found = self.run_ends(target, count, marks, clicked)
+        answer = self.ping()
         ended.set()
         if worker:
             worker.join()
@@ -483,6 +496,11 @@ class Soak:
             word = {"hang-for-good": "hang"}.get(event, event)
             if event in TARGET_COMMANDS and word not in carried_out(target)[commands_before:]:
                 self.events[f"{event}, not yet carried out at the check"] += 1
+        if answer is None or not answer["answered"]:
+            self.tally["no answer"] += 1
+            self.fail(f"Zedtap did not answer within 2 s of the run's end: {answer}")
+        else:
+            self.slowest = max(self.slowest, answer["ms"])
         self.check_run(target, count, event if made else None, marks, found, clicked)
         self.clean_up(target, event if made else None)
         # The run's time without an event tells how long a delivery takes now.
@@ -509,13 +527,13 @@ class Soak:
             if not wait_for(lambda: report_box() is None, 15):
                 self.fail("the report did not close")
         self.tally["made"] += taken
-        # Zedtap answers again: the full reading sends its messages with a 2 s limit each.
+        # The full reading sends its messages with a 2 s limit each.
         s = wait_for(probe, 2, interval=0.2)
         if self.zedtap.poll() is not None:
             raise Failure(f"Zedtap ended with exit code {self.zedtap.poll()}")
         if not s:
             self.tally["no answer"] += 1
-            self.fail("Zedtap did not answer after the run")
+            self.fail("the probe could not read Zedtap's window after the run")
             return
         # A Ctrl+Z that reached Zedtap's own spin box would have undone the typed count.
         if s.spin_edit["text"] != str(count):
@@ -615,6 +633,7 @@ class Soak:
             ("uncertain press taken by the target's dialog", self.tally["uncertain press taken by the target's dialog"]),
             ("miscounts (report against target)", self.tally["miscounts"]),
             ("no answer after a run", self.tally["no answer"]),
+            ("slowest answer at a run's end (ms)", self.slowest),
             ("USER, GDI, handles, windows, fds at 10th run", self.first_counts),
             ("USER, GDI, handles, windows, fds at last run", self.last_counts),
             ("starts with 10+ runs, flat from 10th to last", f"{len(flat) - len(unflat)} of {len(flat)}"),
