@@ -16,11 +16,21 @@
 //   hang-after=N   its thread stops answering for good once N Ctrl releases have reached it
 //   hang-on-file   its thread stops answering for good once a file named as the log plus ".hang"
 //                  exists (a target that stops just before the click)
+//   commands       takes commands from the file <log file>.cmd, which the driver writes whole
+//                  (by renaming) and the recorder deletes once read; with "edit" it has a second
+//                  edit, "edit2", for the focus to move to. One command a file, one word each:
+//                    close | minimize | hide | restore | modal | endmodal | focus | front
+//                    hang <ms, or 0 for good> | steal-after <window H> <ms> <n>
+//                  steal-after: the n-th time H comes to the front, the recorder takes the front
+//                  <ms> later. Each command is logged as "cmd <word>" when the window's thread
+//                  carries it out.
 // The first line is
 //   ready <window handle> <process id>
 // and every keyboard message after it
 //   <message> <virtual key or character, hex> <lParam, hex> <main|edit|second|dialog> [shift]
 // with "shift" when a Shift key was down as the message was sent.
+// A recorder has no menu: Alt pressed and released alone does not put it in menu mode, so the
+// keys after it still reach the recorder's own loop.
 #include <windows.h>
 #include <shellapi.h>
 #include <cstdio>
@@ -35,6 +45,8 @@ namespace {
 HANDLE g_log = INVALID_HANDLE_VALUE;
 HWND g_main = nullptr;
 HWND g_edit = nullptr;
+HWND g_edit2 = nullptr;
+HWND g_focusChild = nullptr;  // where the focus goes when the main window gets it
 HWND g_second = nullptr;
 HWND g_dialog = nullptr;
 int g_closeAfter = 0;   // Ctrl releases before closing; 0: never
@@ -42,8 +54,20 @@ int g_hangAfter = 0;    // Ctrl releases before the thread stops answering; 0: n
 HWND g_watched = nullptr;  // thief: the window whose activation it follows
 constexpr UINT kStealNow = WM_APP + 1;
 constexpr UINT kTakeFront = WM_APP + 2;
-constexpr UINT kHangNow = WM_APP + 3;
+constexpr UINT kHangNow = WM_APP + 4;
 std::wstring g_hangFile;  // hang-on-file: the file whose making stops the thread
+constexpr UINT kCommand = WM_APP + 3;  // wParam: a Command, lParam: its argument
+
+enum Command : WPARAM { kClose = 1, kMinimize, kHide, kRestore, kModal, kEndModal, kFocus, kFront, kHang };
+const wchar_t* const kCommandWords[] = {L"", L"close", L"minimize", L"hide", L"restore", L"modal",
+                                        L"endmodal", L"focus", L"front", L"hang"};
+std::wstring g_commandFile;
+std::wstring g_title;
+HINSTANCE g_instance = nullptr;
+// steal-after: the watch's next target, its delay and how many activations to let pass.
+HWND volatile g_stealWatch = nullptr;
+volatile DWORD g_stealDelay = 0;
+volatile LONG g_stealCount = 0;
 
 void WriteLine(const char* line) {
     DWORD written = 0;
@@ -72,6 +96,7 @@ void Record(const MSG& msg) {
     if (!name) return;
     char line[128];
     const char* where = msg.hwnd == g_edit     ? "edit"
+                        : msg.hwnd == g_edit2  ? "edit2"
                         : msg.hwnd == g_main   ? "main"
                         : msg.hwnd == g_second ? "second"
                         : msg.hwnd == g_dialog ? "dialog"
@@ -109,16 +134,123 @@ DWORD WINAPI WatchForHang(void*) {
     return 0;
 }
 
+void OpenDialog(int x, int y, bool activate) {
+    // As a modal dialog does: owned by the window, which stays disabled while it is open. It is
+    // shown before the owner is disabled, so the owner is never disabled without it.
+    g_dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, L"ZedtapKeyRecorder", (g_title + L" dialog").c_str(),
+                               WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, 240, 120, g_main, nullptr, g_instance,
+                               nullptr);
+    if (!g_dialog) return;
+    ShowWindow(g_dialog, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
+    if (activate) SetForegroundWindow(g_dialog);
+    EnableWindow(g_main, FALSE);
+}
+
+void CarryOut(WPARAM command, LPARAM argument) {
+    char line[64];
+    std::snprintf(line, sizeof line, "cmd %ls\n", command < sizeof kCommandWords / sizeof *kCommandWords
+                                                      ? kCommandWords[command] : L"?");
+    WriteLine(line);
+    RECT r{};
+    switch (command) {
+    case kClose: PostMessageW(g_main, WM_CLOSE, 0, 0); break;
+    case kMinimize: ShowWindow(g_main, SW_MINIMIZE); break;
+    case kHide: ShowWindow(g_main, SW_HIDE); break;
+    case kRestore: ShowWindow(g_main, IsIconic(g_main) ? SW_SHOWNOACTIVATE : SW_SHOWNA); break;
+    case kModal:
+        if (g_dialog) break;
+        GetWindowRect(g_main, &r);
+        OpenDialog(r.left + 40, r.top + 40, true);
+        break;
+    case kEndModal:
+        EnableWindow(g_main, TRUE);
+        if (g_dialog) DestroyWindow(g_dialog);
+        g_dialog = nullptr;
+        break;
+    case kFocus:
+        if (g_edit2) {
+            g_focusChild = g_edit2;
+            SetFocus(g_edit2);
+        }
+        break;
+    case kFront: SetForegroundWindow(g_main); break;
+    case kHang:
+        // The thread takes nothing from its queue: for good, or for the time asked.
+        Sleep(argument ? DWORD(argument) : INFINITE);
+        break;
+    }
+}
+
+// Reads the command file every 5 ms and hands its command to the window's thread.
+DWORD WINAPI TakeCommands(void*) {
+    for (;;) {
+        Sleep(5);
+        HANDLE file = CreateFileW(g_commandFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        char text[128] = {};
+        DWORD n = 0;
+        ReadFile(file, text, sizeof text - 1, &n, nullptr);
+        CloseHandle(file);
+        DeleteFileW(g_commandFile.c_str());
+        char word[32] = {};
+        unsigned long long a = 0, b = 0, c = 0;
+        if (std::sscanf(text, "%31s %llu %llu %llu", word, &a, &b, &c) < 1) continue;
+        if (std::strcmp(word, "steal-after") == 0) {
+            g_stealDelay = DWORD(b);
+            g_stealCount = LONG(c);
+            g_stealWatch = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(a));
+            continue;
+        }
+        for (WPARAM i = 1; i < sizeof kCommandWords / sizeof *kCommandWords; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%ls", kCommandWords[i]);
+            if (std::strcmp(word, name) == 0) PostMessageW(g_main, kCommand, i, LPARAM(a));
+        }
+    }
+}
+
+// steal-after's watch: counts the armed window's arrivals at the front and takes the front the
+// given time after the chosen one; then waits to be armed again.
+DWORD WINAPI WatchOnce(void*) {
+    bool wasInFront = false;
+    for (;;) {
+        HWND watched = g_stealWatch;
+        const bool inFront = watched && GetForegroundWindow() == watched;
+        if (inFront && !wasInFront && InterlockedDecrement(&g_stealCount) == 0) {
+            g_stealWatch = nullptr;
+            Sleep(g_stealDelay);
+            PostMessageW(g_main, kStealNow, 0, 0);
+        }
+        wasInFront = inFront;
+        Sleep(1);
+    }
+}
+
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETFOCUS:
-        if (g_edit && window == g_main) {
-            SetFocus(g_edit);
+        if (g_focusChild && window == g_main) {
+            SetFocus(g_focusChild);
             return 0;
         }
         break;
     case WM_SIZE:
-        if (g_edit && window == g_main) MoveWindow(g_edit, 4, 4, LOWORD(lParam) - 8, HIWORD(lParam) - 8, TRUE);
+        if (g_edit && window == g_main) {
+            const int width = LOWORD(lParam) - 8, height = HIWORD(lParam) - 8;
+            if (g_edit2) {
+                MoveWindow(g_edit, 4, 4, width, height / 2 - 2, TRUE);
+                MoveWindow(g_edit2, 4, 4 + height / 2 + 2, width, height - height / 2 - 2, TRUE);
+            } else {
+                MoveWindow(g_edit, 4, 4, width, height, TRUE);
+            }
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+        break;
+    case kCommand:
+        CarryOut(wParam, lParam);
         return 0;
     case WM_ACTIVATE:
         if (window == g_main && g_second && LOWORD(wParam) != WA_INACTIVE) PostMessageW(g_main, kTakeFront, 0, 0);
@@ -161,7 +293,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const bool placed = argc > first + 1 && argv[first][0] >= L'0' && argv[first][0] <= L'9';
     const int x = placed ? _wtoi(argv[first]) : CW_USEDEFAULT;
     const int y = placed ? _wtoi(argv[first + 1]) : CW_USEDEFAULT;
-    bool second = false, minimized = false, modal = false, disabled = false;
+    bool second = false, minimized = false, modal = false, disabled = false, commands = false;
     for (int i = placed ? first + 2 : first; i < argc; ++i) {
         const std::wstring option = argv[i];
         if (option.rfind(L"close-after=", 0) == 0) g_closeAfter = _wtoi(option.c_str() + 12);
@@ -173,12 +305,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         else if (option == L"disabled") disabled = true;
         else if (option.rfind(L"hang-after=", 0) == 0) g_hangAfter = _wtoi(option.c_str() + 11);
         else if (option == L"hang-on-file") g_hangFile = std::wstring(argv[1]) + L".hang";
+        else if (option == L"commands") commands = true;
         else return 10;
     }
 
     g_log = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (g_log == INVALID_HANDLE_VALUE) return 3;
+
+    g_title = argv[2];
+    g_instance = instance;
+    g_commandFile = std::wstring(argv[1]) + L".cmd";
+    DeleteFileW(g_commandFile.c_str());  // an earlier recorder's command is not for this one
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = MainProc;
@@ -217,6 +355,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 4, 4, 300,
                                  150, g_main, nullptr, instance, nullptr);
         if (!g_edit) return 6;
+        g_focusChild = g_edit;
+        if (commands) {
+            g_edit2 = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 4, 80,
+                                      300, 70, g_main, nullptr, instance, nullptr);
+            if (!g_edit2) return 6;
+            RECT client;
+            GetClientRect(g_main, &client);
+            SendMessageW(g_main, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+        }
     }
     if (second) {
         g_second = CreateWindowExW(0, wc.lpszClassName, (std::wstring(argv[2]) + L" second").c_str(),
@@ -228,17 +375,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ShowWindow(g_main, minimized ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
     UpdateWindow(g_main);
     if (modal) {
-        // As a modal dialog does: owned by the window, which stays disabled while it is open.
-        g_dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, wc.lpszClassName, (std::wstring(argv[2]) + L" dialog").c_str(),
-                                   WS_POPUP | WS_CAPTION | WS_SYSMENU, x == CW_USEDEFAULT ? x : x + 40,
-                                   y == CW_USEDEFAULT ? y : y + 40, 240, 120, g_main, nullptr, instance, nullptr);
+        OpenDialog(x == CW_USEDEFAULT ? x : x + 40, y == CW_USEDEFAULT ? y : y + 40, false);
         if (!g_dialog) return 9;
-        EnableWindow(g_main, FALSE);
-        ShowWindow(g_dialog, SW_SHOWNOACTIVATE);
     }
     if (disabled) EnableWindow(g_main, FALSE);
     if (!g_hangFile.empty()) CloseHandle(CreateThread(nullptr, 0, WatchForHang, nullptr, 0, nullptr));
     if (g_watched) CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
+    if (commands) {
+        CloseHandle(CreateThread(nullptr, 0, TakeCommands, nullptr, 0, nullptr));
+        CloseHandle(CreateThread(nullptr, 0, WatchOnce, nullptr, 0, nullptr));
+    }
 
     char ready[64];
     std::snprintf(ready, sizeof ready, "ready %llu %lu\n",

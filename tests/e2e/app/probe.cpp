@@ -2,8 +2,13 @@
 // finds as JSON lines with screen coordinates, so the driver knows where to click. It only
 // reads: it sends no input and nothing that changes what Zedtap shows.
 //   probe.exe [window title]      (default "Zedtap v0.0.0.1")
+//   probe.exe --ping <window title>
+// --ping asks the window's thread for an answer (WM_NULL, at most 2 s) and prints one "ping" line:
+// whether it answered and in how many ms, and its process's USER and GDI object counts, handle
+// count and number of windows (top-level and child), with -1 where the system gives no count.
 // Lines: one "window", one "control" per descendant window, one "column" per list column, one
-// "row" per list row, one "order" (adjacent captions checked with lstrcmpW). Exit code 1 when
+// "row" per list row, one "order" (adjacent captions checked with lstrcmpW), one "resources" (the
+// counts that --ping gives). Exit code 1 when
 // no such window exists, 2 when a read fails.
 #include <windows.h>
 #include <commctrl.h>
@@ -248,6 +253,44 @@ void PrintList(HWND list, HANDLE process) {
                 bad.c_str(), remote.Selected());
 }
 
+BOOL CALLBACK CountChild(HWND, LPARAM context) {
+    ++reinterpret_cast<std::pair<DWORD, int>*>(context)->second;
+    return TRUE;
+}
+
+// EnumChildWindows walks the whole tree below a window, so only top-level windows start a walk.
+BOOL CALLBACK CountWindow(HWND window, LPARAM context) {
+    auto* count = reinterpret_cast<std::pair<DWORD, int>*>(context);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != count->first) return TRUE;
+    ++count->second;
+    EnumChildWindows(window, CountChild, context);
+    return TRUE;
+}
+
+// The process's USER and GDI object counts, handle count and windows, -1 where none is given.
+std::string Resources(DWORD pid) {
+    long user = -1, gdi = -1, handles = -1;
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid)) {
+        SetLastError(0);
+        const DWORD u = GetGuiResources(process, GR_USEROBJECTS);
+        if (u || GetLastError() == 0) user = long(u);
+        SetLastError(0);
+        const DWORD g = GetGuiResources(process, GR_GDIOBJECTS);
+        if (g || GetLastError() == 0) gdi = long(g);
+        DWORD h = 0;
+        if (GetProcessHandleCount(process, &h)) handles = long(h);
+        CloseHandle(process);
+    }
+    std::pair<DWORD, int> count{pid, 0};
+    EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
+    char text[160];
+    std::snprintf(text, sizeof text, "\"pid\":%lu,\"user\":%ld,\"gdi\":%ld,\"handles\":%ld,\"windows\":%d", pid,
+                  user, gdi, handles, count.second);
+    return text;
+}
+
 void PrintZedtap(HWND top, const std::wstring& title) {
     DWORD pid = 0;
     const DWORD thread = GetWindowThreadProcessId(top, &pid);
@@ -275,16 +318,35 @@ void PrintZedtap(HWND top, const std::wstring& title) {
         if (!process) Fail("OpenProcess");
         PrintList(list, process.get());
     }
+    std::printf("{\"kind\":\"resources\",%s}\n", Resources(pid).c_str());
+}
+
+int Ping(HWND top) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(top, &pid);
+    const ULONGLONG start = GetTickCount64();
+    DWORD_PTR result = 0;
+    const bool answered = SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &result) != 0;
+    const ULONGLONG ms = GetTickCount64() - start;
+    std::printf("{\"kind\":\"ping\",\"answered\":%s,\"ms\":%llu,%s}\n", answered ? "true" : "false", ms,
+                Resources(pid).c_str());
+    return answered ? 0 : 3;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const std::wstring title = argc > 1 ? argv[1] : L"Zedtap v0.0.0.1";
+    const bool ping = argc > 2 && std::wstring(argv[1]) == L"--ping";
+    const std::wstring title = ping ? argv[2] : argc > 1 ? argv[1] : L"Zedtap v0.0.0.1";
     HWND top = FindWindowW(nullptr, title.c_str());
     if (!top) {
         std::printf("{\"kind\":\"missing\",\"title\":%s}\n", Json(title).c_str());
         return 1;
+    }
+    if (ping) {
+        const int code = Ping(top);
+        std::fflush(stdout);
+        return code;
     }
     int result = 0;
     try {

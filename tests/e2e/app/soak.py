@@ -1,0 +1,673 @@
+#!/usr/bin/env python3
+"""The chaos soak: the real Zedtap.exe, driven with X mouse clicks and keys like a user, run after
+run against a desktop of key recorders and Wine's Notepad and WordPad, with both processors kept
+busy, while a driver makes one event at a random moment in some of the runs.
+
+  soak.py --launcher wine-run --time-scale N --zedtap Zedtap.exe --probe probe.exe
+          --recorder KeyRecorder.exe --spinner Spinner.exe [--deliveries N] [--seed S]
+
+After every run it checks what the recorders took and what the report box said (see check_run);
+over the soak, that Zedtap's object and handle counts stay flat within each start of the
+program. It prints one table and exits nonzero when any check failed.
+
+The recorders are the targets (they log every key their threads take). Notepad and WordPad are
+bystanders that take the front in some events: their text is typed at the start and read back
+after every run that brought them forward, and every tenth run, since a Ctrl+Z would undo it.
+"""
+import argparse
+import json
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from collections import Counter
+
+from zedtap_drive import (CTRL_Z_CHAR, PATHS, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
+                          Recorder, app_title, centre, click, find_x_window, key, launch, probe, report_box, scaled,
+                          wait_for, wine_env, xdotool)
+
+VK_MENU = 0x12
+EXTENDED = 1 << 24  # lParam bit of the right-hand Ctrl, the one the user holds here
+NOTEPAD_TEXT = "notepad bystander"
+WORDPAD_TEXT = "wordpad bystander"
+
+# Each event, its chance in a run, and the reasons the report may give when it was made: a run
+# with no event gets no report. None stands for no report (the event came too late to matter).
+# The present program reports a target that stops answering before its keys were read as not
+# coming to the front; once it asks the thread first, drop "late" from the two hang events.
+EVENTS = {
+    "front-after-target": (0.04, {None, "stolen", "late"}),
+    "front-mid-batch": (0.04, {None, "stolen", "late"}),
+    "close": (0.03, {None, "gone", "stolen", "late"}),
+    "minimize": (0.03, {None, "minimized", "stolen", "late"}),
+    "hide": (0.03, {None, "stolen", "late"}),
+    "modal": (0.03, {None, "blocked", "stolen", "late"}),
+    "focus": (0.03, {None, "late"}),
+    "hang": (0.04, {None, "hung", "late", "stolen"}),
+    "hang-for-good": (0.02, {None, "hung", "late", "stolen"}),
+    "hold-key": (0.04, {None, "key"}),
+    "click-button": (0.04, {None, "stolen", "late"}),
+    "click-other": (0.03, {None, "stolen", "late"}),
+}
+LEFT_ALONE = {None}
+# Both processors are kept busy all along, so any run may find the target slow to come forward:
+# that report is true whatever the event.
+UNDER_LOAD = {"late"}
+# Reasons the present program gives that do not describe the event, allowed but counted apart:
+# a target closed in the 50 ms between the sender's look at its handle and its look at its
+# enabled state is taken for one blocked by a dialog. Empty this to hold the program to the truth.
+UNTRUE_BUT_PRESENT = {
+    "close": {"blocked"},
+}
+# A target thread kept from its keys for 0.5 s by the load, or busy opening its dialog, is taken
+# for one that stopped answering: allowed after any event, counted apart.
+UNTRUE_UNDER_LOAD = {"hung"}
+# Events after which the press that the report calls perhaps arrived may have reached the
+# target program's dialog instead: its thread opened the dialog before it read the keys already
+# in its queue (a program's posted messages come before its input).
+PRESS_TO_OWN_DIALOG = {"modal"}
+TARGETS = 3  # recorder targets on the desktop at a time
+TARGET_COMMANDS = ("close", "minimize", "hide", "modal", "focus", "hang", "hang-for-good")
+
+
+def count_for(rng):
+    """A run's count: most runs ask for a few, some for dozens."""
+    r = rng.random()
+    if r < 0.5:
+        return rng.randint(1, 9)
+    if r < 0.85:
+        return rng.randint(10, 39)
+    return rng.randint(40, 99)
+
+
+def event_for(rng, only=None):
+    if only:
+        return only
+    r = rng.random()
+    for name, (chance, _) in EVENTS.items():
+        if r < chance:
+            return name
+        r -= chance
+    return None
+
+
+def user_key(message, code, lparam):
+    """A key the user pressed (Shift, Alt, right Ctrl) rather than one Zedtap typed."""
+    return code in (VK_SHIFT, VK_MENU) or (code == VK_CONTROL and lparam & EXTENDED)
+
+
+def carried_out(recorder):
+    """The commands the recorder's window thread has carried out, in order."""
+    with open(recorder.log) as f:
+        return [line.split()[1] for line in f.read().split("\n")[:-1] if line.startswith("cmd ")]
+
+
+def unix_fds(pid):
+    """The files the Wine process holds open on the Unix side: what of its handles shows there."""
+    try:
+        return len(os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return -1
+
+class Verdict:
+    def __init__(self):
+        self.taken = 0
+        self.reason = None
+        self.failures = []
+        self.notes = []
+        self.tally = Counter()
+
+
+TARGET_WINDOWS = ("edit", "edit2", "main")  # the target window and its controls, in its log
+
+
+def one_uncertain_press(keys, match, taken):
+    """The keys are at most the one press the report calls perhaps arrived, and the target's own
+    count is the sure part of the report."""
+    if not match or not match[4] or int(match[1]) != taken:
+        return False
+    return (all(c in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) for _, c in keys)
+            and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_Z) <= 1
+            and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_CONTROL) <= 1)
+
+
+def judge(count, event, target_title, entries, text):
+    """The verdict on one run of `count` to the recorder titled target_title, with the event made
+    (or None), from every recorder's new log entries (title: [(message, code, lParam, window,
+    shift)]) and the report box's text (None when there was none)."""
+    v = Verdict()
+    target_keys = [(m, c, l) for m, c, l, w, _ in entries[target_title] if w in TARGET_WINDOWS]
+    strays = [(m, c) for m, c, l in target_keys if c not in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) and not user_key(m, c, l)]
+    if strays:
+        v.failures.append(f"keys other than Ctrl and Z reached the target: {strays}")
+    v.taken = sum(1 for m, c, _ in target_keys if c == VK_Z and m in ("WM_KEYDOWN", "WM_SYSKEYDOWN"))
+    match = REPORT.match(text) if text is not None else None
+    elsewhere = {}
+    for title, log in entries.items():
+        keys = [(m, c) for m, c, l, w, _ in log if (title != target_title or w not in TARGET_WINDOWS)
+                and (m, c) not in RELEASES and not user_key(m, c, l)]
+        if keys:
+            elsewhere[title] = keys
+    own = elsewhere.get(target_title)
+    if own and event in PRESS_TO_OWN_DIALOG and one_uncertain_press(own, match, v.taken):
+        # The target's thread read the uncertain press after it had moved its focus to the
+        # dialog it opened: counted apart, the rest is held as strictly as ever.
+        v.tally["uncertain press taken by the target's dialog"] += 1
+        v.notes.append("the uncertain press went to the target's dialog")
+        del elsewhere[target_title]
+    if elsewhere:
+        v.tally["keys elsewhere"] += sum(len(k) for k in elsewhere.values())
+        v.failures.append(f"keys reached other windows: {elsewhere}")
+    allowed = (EVENTS[event][1] if event else LEFT_ALONE) | UNDER_LOAD
+    if text is None:
+        if v.taken != count:
+            v.tally["unreported shortfalls"] += 1
+            v.failures.append(f"no report, but the target took {v.taken} of {count} (event {event or 'none'})")
+        return v
+    said = ()
+    if not match:
+        v.failures.append(f"a report that does not read as one: {text!r}")
+        v.reason = "?"
+    else:
+        delivered, asked, title, perhaps, why = int(match[1]), int(match[2]), match[3], match[4], match[5]
+        v.reason = next((k for k, r in REASONS.items() if r == why), "?")
+        said = (delivered, delivered + 1) if perhaps else (delivered,)
+        if asked != count or title != target_title:
+            v.failures.append(f"the report names {asked} and {title!r}, the run was {count} to {target_title!r}")
+        if delivered >= count:
+            v.failures.append(f"a report of a run that delivered everything: {text!r}")
+    if v.reason in UNTRUE_BUT_PRESENT.get(event, ()) or v.reason in UNTRUE_UNDER_LOAD - allowed:
+        v.tally["untrue reasons allowed"] += 1
+        v.notes.append(f"untrue reason {v.reason!r} after {event or 'no event'}")
+    elif v.reason not in allowed:
+        v.tally["wrong reasons"] += 1
+        v.failures.append(f"reason {v.reason!r} after event {event or 'none'}: {text!r}")
+    if match and v.taken not in said:
+        v.tally["miscounts"] += 1
+        v.failures.append(f"the report says {said}, the target took {v.taken}: {text!r}")
+    return v
+
+
+class Failure(Exception):
+    pass
+
+
+class Soak:
+    def __init__(self, args):
+        self.args = args
+        self.rng = random.Random(args.seed)
+        self.folder = tempfile.TemporaryDirectory(prefix="zedtap-soak-")
+        self.serial = 0
+        self.targets = []      # recorder targets, alive
+        self.bystanders = []   # recorders that must get nothing: a thief and a decoy
+        self.dead = []         # recorders ended by an event, still checked for strays
+        self.spinners = []
+        self.zedtap = None
+        self.first = None
+        self.session_runs = 0
+        self.session_length = 0
+        self.sessions = []     # (runs, resources at its 10th run, at its last run)
+        self.session_res = [None, None]
+        self.bystander_apps = {}  # name: (process, title, expected text)
+        self.per_delivery = scaled(0.15)
+        self.slowest = 0  # ms, Zedtap's slowest answer at a run's end
+        self.tally = Counter()
+        self.reasons = Counter()
+        self.events = Counter()
+        self.failures = []
+        self.start = time.monotonic()
+
+    # The desktop.
+
+    def recorder(self, title, x, y, *options, edit=True):
+        return Recorder(title, x, y, self.folder.name, edit=edit, options=("commands", *options), timeout=60)
+
+    def new_target(self, slot):
+        self.serial += 1
+        x, y = 40 + 380 * slot, 620
+        return self.recorder(f"Zedtap soak target {self.serial}", x, y)
+
+    def set_up_desktop(self):
+        for _ in range(2):
+            self.spinners.append(subprocess.Popen(launch(PATHS.spinner, 100000), env=wine_env(),
+                                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.targets = [self.new_target(i) for i in range(TARGETS)]
+        self.thief = self.recorder("Zedtap soak thief", 1180, 620, edit=False)
+        self.decoy = self.recorder("Zedtap soak decoy", 1180, 830)
+        self.bystanders = [self.thief, self.decoy]
+        self.start_bystander_app("notepad", r"^Untitled - Notepad$", NOTEPAD_TEXT)
+        self.start_bystander_app(r"C:\Program Files\Windows NT\Accessories\wordpad.exe",
+                                 r"^Document - Wine Wordpad$", WORDPAD_TEXT, name="wordpad")
+
+    def start_bystander_app(self, program, title_pattern, text, name=None):
+        name = name or program
+        process = subprocess.Popen(launch(program), env=wine_env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        xid = find_x_window(title_pattern, 60)
+        if not xid:
+            raise Failure(f"{name} did not open")
+        xdotool("windowactivate", "--sync", xid)
+        time.sleep(scaled(0.5))
+        xdotool("type", "--delay", 30, text)
+        title = xdotool("getwindowname", xid).strip()
+        self.bystander_apps[name] = (process, title, xid, text)
+        if not wait_for(lambda: self.bystander_text(name) == text, 20):
+            raise Failure(f"{name} did not take its text: {self.bystander_text(name)!r}")
+
+    def bystander_text(self, name):
+        _, title, _, _ = self.bystander_apps[name]
+        s = probe(title)
+        if not s:
+            return None
+        texts = [c["text"] for c in s.controls if c["class"].lower() in ("edit", "richedit50w", "richedit20w")]
+        return texts[0].replace("\r\n", "\n").rstrip("\n") if texts else None
+
+    # Zedtap.
+
+    def start_zedtap(self):
+        self.zedtap = subprocess.Popen(launch(PATHS.zedtap), env=wine_env(), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        self.xid = find_x_window("^" + re.escape(TITLE) + "$", 60)
+        if not self.xid:
+            raise Failure(f"Zedtap's window did not appear; exit code {self.zedtap.poll()}")
+        xdotool("windowactivate", "--sync", self.xid)
+        self.first = wait_for(probe, 30)
+        if not self.first:
+            raise Failure("the probe could not read Zedtap's window")
+        self.selected = None
+        self.session_runs = 0
+        self.session_length = self.rng.randint(12, 40)
+        self.session_res = [None, None]
+        self.tally["starts"] += 1
+
+    def stop_zedtap(self):
+        if self.session_runs:
+            self.sessions.append((self.session_runs, *self.session_res))
+            tenth, last = self.session_res
+            if tenth is not None and tenth != last:
+                self.fail(f"a start of {self.session_runs} runs went from {tenth} (USER, GDI, handles, windows, "
+                          f"fds) at its 10th run to {last} at its last")
+        xdotool("windowactivate", "--sync", self.xid)
+        key("alt+F4")
+        try:
+            code = self.zedtap.wait(scaled(20))
+        except subprocess.TimeoutExpired:
+            self.zedtap.kill()
+            self.zedtap.wait()
+            code = "none: it did not end within 20 s"
+        if code != 0:
+            self.fail(f"Zedtap's exit code {code} on closing its window")
+        self.zedtap = None
+
+    def row_of(self, recorder):
+        rows = [r for r in self.first.rows_titled(recorder.title) if r["texts"][3] == str(recorder.pid)]
+        if len(rows) != 1:
+            return None
+        top, bottom = self.first.list_view["rect"][1], self.first.list_view["rect"][3]
+        return rows[0] if top < rows[0]["rect"][1] and rows[0]["rect"][3] < bottom else None
+
+    # One run.
+
+    def fail(self, what):
+        self.failures.append(f"run {self.tally['runs']}: {what}")
+        print(f"FAIL run {self.tally['runs']}: {what}", flush=True)
+
+    def set_up_run(self, target, count):
+        row = self.row_of(target)
+
+        def ready():
+            s = probe()
+            return s if (s and s.selected_rows() == [row["index"]] and s.button["enabled"]
+                         and s.spin_edit["text"] == str(count)) else None
+        for attempt in range(3):
+            if attempt:
+                # Once more from the start: a click can be lost while the window manager moves focus.
+                self.selected = None
+                xdotool("windowactivate", "--sync", self.xid)
+            if self.selected is not target:
+                click(*centre(row["rect"]))
+            click(*centre(self.first.spin_edit["rect"]))
+            # Two characters at most fit, so two backspaces from the end empty it.
+            key("End", "BackSpace", "BackSpace")
+            xdotool("type", "--delay", 20, "--", str(count))
+            if wait_for(ready, 10):
+                self.selected = target
+                return
+        raise Failure(f"could not select {target.title!r} and type {count}")
+
+    def marks(self):
+        return {id(r): len(r.entries()) for r in self.recorders()}
+
+    def recorders(self):
+        return [*self.targets, *self.bystanders, *self.dead]
+
+    def taken(self, target, marks):
+        return sum(1 for m, c, _, w, _ in target.entries()[marks[id(target)]:]
+                   if c == VK_Z and m in ("WM_KEYDOWN", "WM_SYSKEYDOWN") and w in ("edit", "edit2", "main"))
+
+    def make_event(self, name, target, count, ended):
+        """Makes the event at a random moment of the run, unless the run has ended by then;
+        returns whether it was made."""
+        span = max(0.05, count * self.per_delivery)
+        at = self.rng.uniform(0, span)
+
+        def wait():
+            end = time.monotonic() + at
+            while time.monotonic() < end:
+                if ended.is_set():
+                    return False
+                time.sleep(0.005)
+            return True
+        if name == "front-after-target":
+            return True  # armed before the click
+        if not wait():
+            return False
+        if name == "front-mid-batch":
+            which = self.rng.choice(["thief", "notepad", "wordpad"])
+            if which == "thief":
+                self.thief.command("front")
+            else:
+                self.touched.add(which)
+                xdotool("windowactivate", self.bystander_apps[which][2])
+        elif name in TARGET_COMMANDS[:5]:
+            target.command(name)
+        elif name == "hang":
+            self.hang_ms = self.rng.randint(200, 3000)
+            self.hang_until = time.monotonic() + self.hang_ms / 1000
+            target.command(f"hang {self.hang_ms}")
+        elif name == "hang-for-good":
+            target.command("hang 0")
+        elif name == "hold-key":
+            name_ = self.rng.choice(["Shift_L", "Control_R", "Alt_L"])
+            xdotool("keydown", name_)
+            time.sleep(self.rng.uniform(0.1, 1.0))
+            xdotool("keyup", name_)
+        elif name == "click-button":
+            # Only while at least one more delivery is to come and no report is up: a click after
+            # the run's end is a new run, rightly.
+            clicks = 0
+            for _ in range(self.rng.randint(1, 3)):
+                if self.taken(target, self.run_marks) > count - 2 or self.report_up():
+                    break
+                click(*centre(self.first.button["rect"]))
+                clicks += 1
+                time.sleep(self.rng.uniform(0.05, 0.4))
+            return clicks > 0
+        elif name == "click-other":
+            which = self.rng.choice(["decoy", "notepad", "wordpad"])
+            if which == "decoy":
+                s = probe(self.decoy.title)
+                if s:
+                    click(*centre(s.window["rect"]))
+            else:
+                self.touched.add(which)
+                out = xdotool("getwindowgeometry", "--shell", self.bystander_apps[which][2])
+                g = dict(line.split("=") for line in out.split())
+                click(int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) // 2)
+        return True
+
+    def ping(self):
+        """Zedtap's answer to a message with a 2 s limit (SMTO_ABORTIFHUNG), from the probe."""
+        try:
+            done = subprocess.run(launch(PATHS.probe, "--ping", TITLE), capture_output=True, text=True,
+                                  env=wine_env(), timeout=scaled(30))
+        except subprocess.TimeoutExpired:
+            return None
+        lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+        return next((line for line in lines if line["kind"] == "ping"), None)
+
+    def report_up(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(app_title()) + "$"],
+                              capture_output=True).returncode == 0
+
+    def run_ends(self, target, count, marks, clicked):
+        """The report, or None once Zedtap answers without one after the run."""
+        end = time.monotonic() + scaled(120)
+        answered = 0
+        while time.monotonic() < end:
+            found = report_box()
+            if found:
+                return found
+            s = probe()
+            late = time.monotonic() - clicked
+            if s and late > scaled(0.5) and (s.window["foreground"] == s.window["hwnd"]
+                                               or self.taken(target, marks) >= count):
+                return report_box()
+            answered = answered + 1 if s else 0
+            if answered >= 2 and late > scaled(3):
+                return report_box()
+            if self.zedtap.poll() is not None:
+                raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}")
+        raise Failure("the run did not end within 120 s")
+
+    def settle(self):
+        def quiet():
+            sizes = [len(r.entries()) for r in self.recorders()]
+            time.sleep(0.3)
+            return sizes == [len(r.entries()) for r in self.recorders()]
+        wait_for(quiet, 10)
+
+    def one_run(self):
+        alive = [t for t in self.targets if t.process.poll() is None and self.row_of(t)]
+        target = self.rng.choice(alive)
+        count = count_for(self.rng)
+        event = event_for(self.rng, self.args.event)
+        self.touched = set()
+        self.hang_until = 0
+        self.set_up_run(target, count)
+        marks = self.run_marks = self.marks()
+        commands_before = len(carried_out(target))
+        if event == "front-after-target":
+            self.thief.command(f"steal-after {target.handle} {self.rng.randint(0, 30)} {self.rng.randint(1, count)}")
+            time.sleep(0.05)  # the thief reads its commands every 5 ms
+        ended = threading.Event()
+        made = [False]
+        clicked = time.monotonic()
+        click(*centre(self.first.button["rect"]))
+        worker = None
+        if event:
+            worker = threading.Thread(target=lambda: made.__setitem__(0, self.make_event(event, target, count,
+                                                                                           ended)))
+            worker.start()
+        found = self.run_ends(target, count, marks, clicked)
+        answer = self.ping()
+        ended.set()
+        if worker:
+            worker.join()
+        if event == "front-after-target":
+            # Disarmed, in case the target did not come to the front that often.
+            self.thief.command("steal-after 0 0 0")
+        made = made[0]
+        if event == "click-button" and made:
+            time.sleep(scaled(1.5))  # a click that started another run would have shown by now
+        if event == "hang" and made:
+            # The keys it had not read yet arrive once it answers again.
+            time.sleep(max(0, self.hang_until - time.monotonic()) + 0.2)
+        self.settle()
+        self.tally["runs"] += 1
+        self.session_runs += 1
+        self.tally["asked"] += count
+        if made:
+            self.events[event] += 1
+            word = {"hang-for-good": "hang"}.get(event, event)
+            if event in TARGET_COMMANDS and word not in carried_out(target)[commands_before:]:
+                self.events[f"{event}, not yet carried out at the check"] += 1
+        if answer is None or not answer["answered"]:
+            self.tally["no answer"] += 1
+            self.fail(f"Zedtap did not answer within 2 s of the run's end: {answer}")
+        else:
+            self.slowest = max(self.slowest, answer["ms"])
+        self.check_run(target, count, event if made else None, marks, found, clicked)
+        self.clean_up(target, event if made else None)
+        # The run's time without an event tells how long a delivery takes now.
+        if not event and not found:
+            self.per_delivery = 0.8 * self.per_delivery + 0.2 * max(0.02, (time.monotonic() - clicked) / count)
+
+    def check_run(self, target, count, event, marks, found, clicked):
+        entries = {r.title: r.entries()[marks.get(id(r), 0):] for r in self.recorders()}
+        text = found[0] if found else None
+        v = judge(count, event, target.title, entries, text)
+        for failure in v.failures:
+            self.fail(failure)
+        for note in v.notes:
+            print(f"note run {self.tally['runs']}: {note}", flush=True)
+        self.tally.update(v.tally)
+        taken = v.taken
+        if found:
+            self.reasons[v.reason] += 1
+            # Another window may have come in front of the box: the user brings it forward first.
+            box = find_x_window("^" + re.escape(app_title()) + "$", 5)
+            if box:
+                xdotool("windowactivate", "--sync", box)
+            click(*found[1])
+            if not wait_for(lambda: report_box() is None, 15):
+                self.fail("the report did not close")
+        self.tally["made"] += taken
+        # The full reading sends its messages with a 2 s limit each.
+        s = wait_for(probe, 2, interval=0.2)
+        if self.zedtap.poll() is not None:
+            raise Failure(f"Zedtap ended with exit code {self.zedtap.poll()}")
+        if not s:
+            self.tally["no answer"] += 1
+            self.fail("the probe could not read Zedtap's window after the run")
+            return
+        # A Ctrl+Z that reached Zedtap's own spin box would have undone the typed count.
+        if s.spin_edit["text"] != str(count):
+            self.fail(f"Zedtap's spin box shows {s.spin_edit['text']!r} after a run of {count}")
+        res = s.resources
+        counts = (res["user"], res["gdi"], res["handles"], res["windows"], unix_fds(self.zedtap.pid))
+        if self.session_runs == 10:
+            self.session_res[0] = counts
+        self.session_res[1] = counts
+        if self.tally["runs"] == 10:
+            self.first_counts = counts
+        self.last_counts = counts
+        if self.touched or self.tally["runs"] % 10 == 0:
+            for name in self.touched or self.bystander_apps:
+                text = self.bystander_text(name)
+                if text != self.bystander_apps[name][3]:
+                    self.tally["keys elsewhere"] += 1
+                    self.fail(f"{name}'s text changed to {text!r}")
+
+    def clean_up(self, target, event):
+        if event == "modal":
+            target.command("endmodal")
+        elif event in ("minimize", "hide"):
+            target.command("restore")
+        elif event in ("close", "hang-for-good"):
+            if event == "close" and target.process.wait(scaled(15)) != 0:
+                self.fail("the target closed with a nonzero exit code")
+            target.stop()
+            slot = self.targets.index(target)
+            self.dead.append(target)
+            self.targets[slot] = self.new_target(slot)
+            self.selected = None
+        if event in ("modal", "minimize", "hide", "focus"):
+            time.sleep(0.1)
+        # Zedtap in front again for the next run's clicks, as a user's eyes would have it.
+        xdotool("windowactivate", "--sync", self.xid)
+
+    # The whole soak.
+
+    def run(self):
+        self.first_counts = self.last_counts = None
+        try:
+            self.set_up_desktop()
+            self.start_zedtap()
+            while self.tally["made"] < self.args.deliveries:
+                listed = [t for t in self.targets if t.process.poll() is None and self.row_of(t)]
+                if self.session_runs >= self.session_length or len(listed) < 2:
+                    self.stop_zedtap()
+                    self.start_zedtap()
+                    if len([t for t in self.targets if self.row_of(t)]) < 2:
+                        raise Failure(f"fewer than two targets in view in the list: {self.first.rows}")
+                self.one_run()
+                if self.tally["runs"] % 10 == 0:
+                    self.progress()
+            self.stop_zedtap()
+        except Failure as error:
+            self.fail(str(error))
+        finally:
+            self.tear_down()
+        self.table()
+        return 1 if self.failures else 0
+
+    def progress(self):
+        print(f"progress: {self.tally['runs']} runs, {self.tally['made']} of {self.tally['asked']} delivered, "
+              f"{len(self.failures)} failures, {(time.monotonic() - self.start) / 60:.1f} min", flush=True)
+
+    def tear_down(self):
+        if self.zedtap and self.zedtap.poll() is None:
+            self.zedtap.kill()
+            self.zedtap.wait()
+        for r in self.recorders():
+            r.stop()
+        for process, *_ in self.bystander_apps.values():
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+        for p in self.spinners:
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+        self.folder.cleanup()
+
+    def table(self):
+        flat = [s for s in self.sessions if s[1] is not None]
+        unflat = [s for s in flat if s[1] != s[2]]
+        rows = [
+            ("runs", self.tally["runs"]),
+            ("Zedtap starts", self.tally["starts"]),
+            ("deliveries asked", self.tally["asked"]),
+            ("deliveries made", self.tally["made"]),
+            *[(f"stops: {k}", v) for k, v in sorted(self.reasons.items(), key=lambda kv: str(kv[0]))],
+            *[(f"events: {k}", v) for k, v in sorted(self.events.items())],
+            ("keys elsewhere", self.tally["keys elsewhere"]),
+            ("unreported shortfalls", self.tally["unreported shortfalls"]),
+            ("wrong reasons", self.tally["wrong reasons"]),
+            ("untrue reasons the present program gives", self.tally["untrue reasons allowed"]),
+            ("uncertain press taken by the target's dialog", self.tally["uncertain press taken by the target's dialog"]),
+            ("miscounts (report against target)", self.tally["miscounts"]),
+            ("no answer after a run", self.tally["no answer"]),
+            ("slowest answer at a run's end (ms)", self.slowest),
+            ("USER, GDI, handles, windows, fds at 10th run", self.first_counts),
+            ("USER, GDI, handles, windows, fds at last run", self.last_counts),
+            ("starts with 10+ runs, flat from 10th to last", f"{len(flat) - len(unflat)} of {len(flat)}"),
+            ("minutes", f"{(time.monotonic() - self.start) / 60:.1f}"),
+            ("failures", len(self.failures)),
+        ]
+        width = max(len(k) for k, _ in rows)
+        print("== soak")
+        for k, v in rows:
+            print(f"  {k:<{width}}  {v}")
+        for f in self.failures[:40]:
+            print(f"  {f}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--time-scale", type=float, default=1)
+    parser.add_argument("--zedtap", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--recorder", required=True)
+    parser.add_argument("--spinner", required=True)
+    parser.add_argument("--deliveries", type=int, default=300)
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--event", choices=sorted(EVENTS), help="make this event in every run")
+    args = parser.parse_args()
+    if args.seed is None:
+        args.seed = random.SystemRandom().randrange(1 << 31)
+    PATHS.__dict__.update(vars(args))
+    if not os.environ.get("DISPLAY"):
+        sys.exit("DISPLAY is not set: run through scripts/soak, which starts the display and the prefix")
+    print(f"soak: seed {args.seed}, {args.deliveries} deliveries", flush=True)
+    sys.exit(Soak(args).run())
+
+
+if __name__ == "__main__":
+    main()

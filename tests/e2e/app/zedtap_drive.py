@@ -1,0 +1,263 @@
+"""What the end-to-end tests and the soak share to drive the real Zedtap.exe under Wine from
+outside: the launcher of Windows programs, X input through xdotool, the probe's readings of a
+window, the key recorders and their logs, and the report box's sentence.
+
+PATHS holds the launcher, the time scale and the programs' paths; the caller fills it in.
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import time
+
+TITLE = "Zedtap v0.0.0.1"
+BUTTON_CAPTION = "Send CTRL-Z to selected"
+APP_TITLE = "Zedtap"  # the error report's caption: the executable's name
+VK_CONTROL, VK_Z, CTRL_Z_CHAR = 0x11, 0x5A, 0x1A
+
+PATHS = argparse.Namespace()
+PROBE_FAILURE = [None]  # why the last reading failed, for the failure messages
+
+
+def launch(*args):
+    """The command line that starts a Windows program of the build under test."""
+    return [PATHS.launcher, *map(str, args)]
+
+
+def scaled(seconds):
+    return seconds * PATHS.time_scale
+
+
+def wine_env():
+    env = dict(os.environ)
+    env["WINEDEBUG"] = "-all"
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    return env
+
+
+def windows_path(path):
+    # Wine maps the whole Unix file system on drive Z:.
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wait_for(condition, timeout, interval=0.05):
+    """Polls condition() until it gives a true value or the time is up; returns its last value."""
+    end = time.monotonic() + scaled(timeout)
+    while True:
+        value = condition()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(interval)
+
+
+def xdotool(*args, timeout=20):
+    done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise AssertionError(f"xdotool {' '.join(map(str, args))} failed: {done.stderr.strip()}")
+    return done.stdout
+
+
+def find_x_window(name_pattern, timeout):
+    """The X window of a visible window with that name, or None when none appears in time."""
+    end = time.monotonic() + scaled(timeout)
+    while time.monotonic() < end:
+        # A window that vanishes while xdotool walks the tree fails the search with BadWindow.
+        try:
+            done = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name_pattern],
+                                  capture_output=True, text=True, timeout=max(1, end - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            return None
+        ids = done.stdout.split()
+        if done.returncode == 0 and ids:
+            return ids[0]
+        time.sleep(0.05)
+    return None
+
+
+def click(x, y):
+    # The server takes the move before the press; "mousemove --sync" would wait for good when the
+    # pointer is there already.
+    xdotool("mousemove", x, y, "click", 1)
+
+
+def key(*names):
+    xdotool("key", "--clearmodifiers", *names)
+
+
+def centre(rect):
+    left, top, right, bottom = rect
+    return (left + right) // 2, (top + bottom) // 2
+
+
+class Snapshot:
+    """One reading of Zedtap's window by the probe."""
+
+    def __init__(self, lines):
+        self.window = next(l for l in lines if l["kind"] == "window")
+        self.controls = [l for l in lines if l["kind"] == "control"]
+        self.columns = [l for l in lines if l["kind"] == "column"]
+        self.rows = [l for l in lines if l["kind"] == "row"]
+        self.order = next((l for l in lines if l["kind"] == "order"), None)
+        self.resources = next((l for l in lines if l["kind"] == "resources"), None)
+
+    def only(self, class_name):
+        found = [c for c in self.controls if c["class"].lower() == class_name.lower()]
+        if len(found) != 1:
+            raise AssertionError(f"expected one {class_name} control, found {len(found)}: {found}")
+        return found[0]
+
+    @property
+    def button(self):
+        return self.only("Button")
+
+    @property
+    def spin_edit(self):
+        return self.only("Edit")
+
+    @property
+    def list_view(self):
+        return self.only("SysListView32")
+
+    def describe(self):
+        focus = next((f"{c['class']} {c['text']!r}" for c in self.controls if c["hwnd"] == self.window["focus"]),
+                     self.window["focus"])
+        controls = [f"{c['class']} {c['text']!r} enabled={c['enabled']}" for c in self.controls
+                    if c["class"] in ("Button", "Edit")]
+        return f"focus: {focus}; selected rows: {self.selected_rows()}; {'; '.join(controls)}"
+
+    def rows_titled(self, title):
+        return [r for r in self.rows if r["texts"][1] == title]
+
+    def selected_rows(self):
+        return [r["index"] for r in self.rows if r["selected"]]
+
+
+def probe(title=TITLE):
+    """Reads Zedtap's window (or another top-level window of that title); None while it does not
+    exist or does not answer."""
+    try:
+        done = subprocess.run(launch(PATHS.probe, title), capture_output=True, text=True, env=wine_env(),
+                              timeout=scaled(30))
+    except subprocess.TimeoutExpired:
+        PROBE_FAILURE[0] = "the probe timed out"
+        return None
+    if done.returncode != 0:
+        PROBE_FAILURE[0] = f"the probe's exit code {done.returncode}: {done.stdout[-400:]!r}"
+        return None
+    return Snapshot([json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")])
+
+
+class RecorderError(AssertionError):
+    def __init__(self, title, code):
+        super().__init__(f"recorder {title!r} did not start (exit code {code})")
+        self.code = code
+
+
+class Recorder:
+    """A KeyRecorder in a process of its own; its log holds every key message its window took."""
+
+    # The recorder's exit code when no window handle above 2^31 came its way.
+    NO_HIGH_HANDLE = 7
+
+    def __init__(self, title, x, y, folder, *flags, edit=False, options=(), timeout=30):
+        self.title = title
+        self.log = os.path.join(folder, re.sub(r"\W+", "-", title) + ".log")
+        if os.path.exists(self.log):  # an earlier recorder's: its ready line is not this one's
+            os.remove(self.log)
+        self.process = subprocess.Popen(launch(PATHS.recorder, windows_path(self.log), title,
+                                               *(["edit"] if edit else []), *flags, x, y, *options),
+                                        env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        ready = wait_for(lambda: self._ready() or self.process.poll() is not None, timeout)
+        if ready is True:
+            ready = self._ready()
+        if not ready:
+            code = self.process.poll()
+            self.stop()
+            raise RecorderError(title, code)
+        self.handle, self.pid = ready
+
+    def _ready(self):
+        try:
+            with open(self.log) as f:
+                first = f.readline()
+        except FileNotFoundError:
+            return None
+        fields = first.split()
+        if first.endswith("\n") and len(fields) == 3 and fields[0] == "ready":
+            return int(fields[1]), int(fields[2])
+        return None
+
+    def messages(self):
+        """(message, code) of every key message recorded so far."""
+        return [(m, code) for m, code, _, _ in self.records()]
+
+    def records(self):
+        """(message, code, window, shift held) of every key message recorded so far."""
+        return [(m, code, window, shift) for m, code, _, window, shift in self.entries()]
+
+    def entries(self):
+        """(message, code, lParam, window, shift held) of every key message recorded so far."""
+        with open(self.log) as f:
+            # Commands carried out ("cmd ...") are not key messages; a line not yet ended is not whole.
+            lines = [line for line in f.read().split("\n")[1:-1] if line.startswith("WM_")]
+        return [(f[0], int(f[1], 16), int(f[2], 16), f[3], len(f) > 4 and f[4] == "shift")
+                for f in (line.split() for line in lines)]
+
+    def command(self, text):
+        """Hands the recorder (started with the "commands" option) one command, whole."""
+        part = self.log + ".cmd.part"
+        with open(part, "w") as f:
+            f.write(text + "\n")
+        os.replace(part, self.log + ".cmd")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(scaled(10))
+
+
+def ctrl_z_presses(messages):
+    """Splits recorded key messages into Ctrl+Z presses; raises when anything else is in them."""
+    press = [("WM_KEYDOWN", VK_CONTROL), ("WM_KEYDOWN", VK_Z), ("WM_CHAR", CTRL_Z_CHAR), ("WM_KEYUP", VK_Z),
+             ("WM_KEYUP", VK_CONTROL)]
+    count = len(messages) // len(press)
+    if messages != press * count:
+        raise AssertionError(f"not a run of whole Ctrl+Z presses (Ctrl down, Z down, char 0x1A, Z up, Ctrl up): "
+                             f"{messages}")
+    return count
+
+
+def app_title():
+    """The application's Title, which captions its reports: the program file's name."""
+    return os.path.splitext(os.path.basename(PATHS.zedtap))[0]
+
+
+REPORT = re.compile(r'^(\d+) of (\d+) Ctrl\+Z reached the window "(.*)"(, and perhaps one more)?\.\n\n(.*)$', re.S)
+REASONS = {
+    "gone": "The window was closed, or its handle now names another program's window.",
+    "hung": "The window stopped responding.",
+    "minimized": "The window is minimized and could not be restored.",
+    "blocked": "A dialog of its own blocks the window.",
+    "late": "The window did not come to the front within 0.5 s.",
+    "stolen": "Another window came to the front during the delivery.",
+    "key": "A key was held down (Shift, Ctrl, Alt or Windows).",
+    "disabled": "The window is disabled and takes no input.",
+    "own": "Zedtap does not send keys to its own windows.",
+    "refused": "Windows refused the keys.",
+}
+# Keys that follow a keystroke cut short wherever the foreground went: the releases.
+RELEASES = {("WM_KEYUP", VK_CONTROL), ("WM_KEYUP", VK_Z)}
+VK_SHIFT = 0x10
+
+
+def report_box():
+    """The report box's text and the centre of its OK button, or None while there is none."""
+    box = probe(app_title())
+    if not box:
+        return None
+    texts = [c["text"] for c in box.controls if c["class"].lower() == "static" and c["text"]]
+    ok = [c for c in box.controls if c["class"].lower() == "button"]
+    if len(texts) != 1 or len(ok) != 1:
+        return None
+    return texts[0].replace("\r\n", "\n"), centre(ok[0]["rect"])
