@@ -37,15 +37,21 @@ HWND TargetOf(const TListItem& row, DWORD& pid) {
 // Whether the window's thread takes a sent message within 150 ms. IsHungAppWindow says so only
 // after 5 s without a look at its queue, and ShowWindow on another thread's window waits for
 // that thread: without this, a thread that has just stopped answering would hold the run.
-bool Answers(HWND window) {
+// Why a window's thread did not answer WM_NULL, or None when it did: a window closed in the
+// meantime answers nothing either, and must not be called hung.
+SendStop Unanswered(HWND window) {
     DWORD_PTR result = 0;
-    return desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWaitMs,
-                                        &result) != 0;
+    SetLastError(ERROR_SUCCESS);
+    if (desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWaitMs, &result))
+        return SendStop::None;
+    return GetLastError() == ERROR_INVALID_WINDOW_HANDLE ? SendStop::WindowGone : SendStop::NotResponding;
 }
 
-// A wait for the target failed: a thread that no longer answers is the likelier cause.
+// A wait for the target failed: a window closed in the meantime, or a thread that no longer
+// answers, is the likelier cause.
 SendStop UnlessNotAnswering(HWND target, SendStop otherwise) {
-    return Answers(target) ? otherwise : SendStop::NotResponding;
+    const SendStop why = Unanswered(target);
+    return why == SendStop::None ? otherwise : why;
 }
 
 struct DialogSearch {
@@ -149,7 +155,9 @@ Taking AwaitTaking(HWND target, HWND focus) {
     const ULONGLONG start = desktop::GetTickCount64();
     for (;;) {
         const bool inFront = desktop::GetForegroundWindow() == target;
-        if (Painted(focus)) return inFront ? Taking::Taken : Taking::FrontLost;
+        // A hidden window has no update region at all, so a clean one says nothing of its keys:
+        // a target that hid itself has left the front whatever the foreground says.
+        if (Painted(focus)) return inFront && desktop::IsWindowVisible(target) ? Taking::Taken : Taking::FrontLost;
         if (!inFront) return Taking::FrontLost;
         if (desktop::GetTickCount64() - start >= kTakeWaitMs) return Taking::NotInTime;
         desktop::Sleep(kTakePollMs);
@@ -238,7 +246,8 @@ SendResult SendCtrlZ() {
     if (pid == desktop::GetCurrentProcessId()) return {false, SendStop::OwnProcess};
     desktop::Sleep(kSettleMs);
     // ShowWindow and SetForegroundWindow wait on a thread that has stopped answering.
-    if (desktop::IsHungAppWindow(target) || !Answers(target)) return {false, SendStop::NotResponding};
+    if (desktop::IsHungAppWindow(target)) return {false, SendStop::NotResponding};
+    if (const SendStop why = Unanswered(target); why != SendStop::None) return {false, why};
     // A disabled window takes no keys.
     if (!desktop::IsWindowEnabled(target)) return {false, WhyDisabled(target, pid)};
     if (desktop::IsIconic(target)) {

@@ -25,6 +25,7 @@
 #include "ScriptedForm.h"
 #include "Survey.h"
 #include "uMain.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <tuple>
@@ -180,6 +181,7 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     expected.push_back({"GetTickCount64", {}});
     expected.push_back({"GetForegroundWindow", {}});
     expected.push_back({"GetUpdateRect", {t, FALSE}});
+    expected.push_back({"IsWindowVisible", {t}});
     expected.push_back({"Sleep", {25}});
     expected.push_back({"ShowWindow", {own, SW_SHOW}});
     if (c.showOwnWindowResult) expected.push_back({"SetForegroundWindow", {own}});
@@ -355,6 +357,48 @@ TEST_F(ScriptedSender, ForegroundChangeBeforeTheFirstRecordInjectsNothing) {
     EXPECT_EQ(Desk().Count("SendInput"), 0);
 }
 
+// ---- a target that goes away during the delivery ----------------------------------------------
+
+TEST_F(ScriptedSender, TargetThatHidesItselfOnceTheKeysAreInIsNotCounted) {
+    SurveyTarget();
+    // Hidden as the last record goes in; the foreground still names it, as Wine's can.
+    Desk().afterInput = [this](const INPUT& in) {
+        if (in.ki.wVk == VK_LCONTROL && (in.ki.dwFlags & KEYEVENTF_KEYUP)) Target().visible = false;
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::ForegroundLost);
+    EXPECT_TRUE(result.uncertain);
+    EXPECT_EQ(Desk().inserted.size(), 4u);
+}
+
+struct ClosingCase {
+    const char* name;
+    DWORD closesInSleepOf;  // the pause at whose end the target is gone
+};
+
+class ClosedDuringTheDelivery : public ScriptedSender, public ::testing::WithParamInterface<ClosingCase> {};
+
+// A closed window answers nothing and is disabled too: neither may be the reason given.
+TEST_P(ClosedDuringTheDelivery, IsReportedAsClosedWithNoKeysSent) {
+    SurveyTarget();
+    const DWORD at = GetParam().closesInSleepOf;
+    Desk().onSleep = [this, at](DWORD ms) {
+        if (ms != at) return;
+        auto& windows = Desk().windows;
+        windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.handle == kTarget; }),
+                      windows.end());
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::WindowGone);
+    EXPECT_EQ(Desk().Count("SendInput"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedDuringTheDelivery,
+                         ::testing::Values(ClosingCase{"InTheFirstPause", 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- making the target ready -------------------------------------------------------------------
 
 TEST_F(ScriptedSender, HiddenTargetIsShownAndGetsTheKeysInTheFirstDelivery) {
@@ -424,7 +468,7 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     auto lastPoll = std::find(names.rbegin(), names.rend(), "GetUpdateRect").base() - names.begin();
     // The hand-back follows the last look (and the clock that ended the wait).
     const std::vector<std::string> tail(names.begin() + lastPoll, names.end());
-    const std::vector<std::string> handBack = {"Sleep", "ShowWindow", "SetForegroundWindow"};
+    const std::vector<std::string> handBack = {"IsWindowVisible", "Sleep", "ShowWindow", "SetForegroundWindow"};
     const std::vector<std::string> timedOut = {"GetTickCount64", "ShowWindow", "SetForegroundWindow"};
     EXPECT_EQ(tail, c.delivered ? handBack : timedOut);
 }
