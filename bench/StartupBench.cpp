@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int kPairs = 9;
+// The test command's run of everything asks for fewer (ZEDTAP_BENCH_QUICK); alone it takes 9.
+const int kPairs = GetEnvironmentVariableW(L"ZEDTAP_BENCH_QUICK", nullptr, 0) ? 5 : 9;
 constexpr DWORD kIdleMs = 500;  // after the list is filled, before the working set is read
 
 std::wstring WinePath(const char* unix) {

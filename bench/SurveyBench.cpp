@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <shellapi.h>
 #include <vector>
@@ -213,20 +214,26 @@ int main(int argc, char** argv) {
     }
     const double copyMs = std::min({images.replaceIconSized, images.smallIconSized, images.smallBitmapsSized, images.copyWithinSized});
 
-    std::printf("survey benchmark: ms per window of the survey and of its bare system calls"
-                " (median of 3 runs, 1 at 10,000)\n");
+    // The test command's run of everything asks for less (ZEDTAP_BENCH_QUICK): one run of each
+    // size, up to 3,000 windows.
+    const bool quick = std::getenv("ZEDTAP_BENCH_QUICK") != nullptr;
+    const int largest = quick ? 3000 : 10000;
+    std::printf("survey benchmark: ms per window of the survey and of its bare system calls (%s)\n",
+                quick ? "one run each, up to 3,000 windows; scripts/test win64 bench for 3 runs and 10,000"
+                      : "median of 3 runs, 1 at 10,000");
     std::printf("%-9s %6s %10s %10s %10s %9s %9s %8s\n", "windows", "rows", "survey ms", "per window", "bare",
                 "/bare", "/(bare+1 image)", "vs 100");
     std::vector<HWND> windows;
     double perWindowAt100 = 0;
     for (int size : {100, 1000, 3000, 10000}) {
+        if (size > largest) break;
         while (int(windows.size()) < size) {
             wchar_t title[32];
             wsprintfW(title, L"bench window %d", int(windows.size()));
             windows.push_back(CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPED, 0, 0, 50, 50, nullptr,
                                               nullptr, wc.hInstance, nullptr));
         }
-        const int runs = size >= 10000 ? 1 : 3;
+        const int runs = size >= 10000 || quick ? 1 : 3;
         std::vector<double> surveys, bares;
         int rows = 0;
         for (int i = 0; i < runs; ++i) {
