@@ -81,8 +81,10 @@ BOOL CALLBACK FindOwnDialog(HWND window, LPARAM context) {
 }
 
 // A disabled window is blocked by a dialog of its own only when one is open; a program may also
-// disable a window for good.
+// disable a window for good. A window closed since the row was looked up reads as disabled too.
 SendStop WhyDisabled(HWND target, DWORD pid) {
+    DWORD now = 0;
+    if (!desktop::GetWindowThreadProcessId(target, &now) || now != pid) return SendStop::WindowGone;
     DialogSearch search{target, pid};
     desktop::EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&search));
     return search.found ? SendStop::Blocked : SendStop::Disabled;

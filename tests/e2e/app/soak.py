@@ -37,8 +37,6 @@ WORDPAD_TEXT = "wordpad bystander"
 
 # Each event, its chance in a run, and the reasons the report may give when it was made: a run
 # with no event gets no report. None stands for no report (the event came too late to matter).
-# The present program reports a target that stops answering before its keys were read as not
-# coming to the front; once it asks the thread first, drop "late" from the two hang events.
 EVENTS = {
     "front-after-target": (0.04, {None, "stolen", "late"}),
     "front-mid-batch": (0.04, {None, "stolen", "late"}),
@@ -47,8 +45,8 @@ EVENTS = {
     "hide": (0.03, {None, "stolen", "late"}),
     "modal": (0.03, {None, "blocked", "stolen", "late"}),
     "focus": (0.03, {None, "late"}),
-    "hang": (0.04, {None, "hung", "late", "stolen"}),
-    "hang-for-good": (0.02, {None, "hung", "late", "stolen"}),
+    "hang": (0.04, {None, "hung", "stolen"}),
+    "hang-for-good": (0.02, {None, "hung", "stolen"}),
     "hold-key": (0.04, {None, "key"}),
     "click-button": (0.04, {None, "stolen", "late"}),
     "click-other": (0.03, {None, "stolen", "late"}),
@@ -57,12 +55,6 @@ LEFT_ALONE = {None}
 # Both processors are kept busy all along, so any run may find the target slow to come forward:
 # that report is true whatever the event.
 UNDER_LOAD = {"late"}
-# Reasons the present program gives that do not describe the event, allowed but counted apart:
-# a target closed in the 50 ms between the sender's look at its handle and its look at its
-# enabled state is taken for one blocked by a dialog. Empty this to hold the program to the truth.
-UNTRUE_BUT_PRESENT = {
-    "close": {"blocked"},
-}
 # A target thread kept from its keys for 0.5 s by the load, or busy opening its dialog, is taken
 # for one that stopped answering: allowed after any event, counted apart.
 UNTRUE_UNDER_LOAD = {"hung"}
@@ -180,7 +172,7 @@ def judge(count, event, target_title, entries, text):
             v.failures.append(f"the report names {asked} and {title!r}, the run was {count} to {target_title!r}")
         if delivered >= count:
             v.failures.append(f"a report of a run that delivered everything: {text!r}")
-    if v.reason in UNTRUE_BUT_PRESENT.get(event, ()) or v.reason in UNTRUE_UNDER_LOAD - allowed:
+    if v.reason in UNTRUE_UNDER_LOAD - allowed:
         v.tally["untrue reasons allowed"] += 1
         v.notes.append(f"untrue reason {v.reason!r} after {event or 'no event'}")
     elif v.reason not in allowed:

@@ -28,6 +28,8 @@ STOLEN = "Another window came to the front during the delivery."
 BLOCKED = "A dialog of its own blocks the window."
 LATE = "The window did not come to the front within 0.5 s."
 HUNG = "The window stopped responding."
+DISABLED = "The window is disabled and takes no input."
+GONE = "The window was closed, or its handle now names another program's window."
 
 # count, event, target's log, decoy's log, report text; taken, reason, the start of each failure,
 # the tally.
@@ -56,7 +58,11 @@ CASES = [
     ("not answering with no hang made", 4, None, at("edit", *PRESS), [], report(1, 4, HUNG, True),
      1, "hung", [], {"untrue reasons allowed": 1}),
     ("closed, taken for blocked", 4, "close", at("edit", *PRESS), [], report(1, 4, BLOCKED),
-     1, "blocked", [], {"untrue reasons allowed": 1}),
+     1, "blocked", ["reason 'blocked' after event close"], {"wrong reasons": 1}),
+    ("closed, taken for disabled", 4, "close", at("edit", *PRESS), [], report(1, 4, DISABLED),
+     1, "disabled", ["reason 'disabled' after event close"], {"wrong reasons": 1}),
+    ("closed, reported as closed", 4, "close", at("edit", *PRESS), [], report(1, 4, GONE),
+     1, "gone", [], {}),
     ("the uncertain press in the target's dialog", 4, "modal", at("edit", *PRESS) + at("dialog", *PRESS), [],
      report(1, 4, STOLEN, True),
      1, "stolen", [], {"uncertain press taken by the target's dialog": 1}),

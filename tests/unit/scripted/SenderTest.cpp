@@ -374,29 +374,39 @@ TEST_F(ScriptedSender, TargetThatHidesItselfOnceTheKeysAreInIsNotCounted) {
 
 struct ClosingCase {
     const char* name;
-    DWORD closesInSleepOf;  // the pause at whose end the target is gone
+    const char* call;  // the target is gone by the time the first call of this name answers
 };
 
 class ClosedDuringTheDelivery : public ScriptedSender, public ::testing::WithParamInterface<ClosingCase> {};
 
-// A closed window answers nothing and is disabled too: neither may be the reason given.
+// A closed window answers nothing, is disabled and never comes to the front: none of those may
+// be the reason given.
 TEST_P(ClosedDuringTheDelivery, IsReportedAsClosedWithNoKeysSent) {
     SurveyTarget();
-    const DWORD at = GetParam().closesInSleepOf;
-    Desk().onSleep = [this, at](DWORD ms) {
-        if (ms != at) return;
+    const std::string at = GetParam().call;
+    bool closed = false;
+    Desk().onCall = [this, at, &closed](const std::string& call) {
+        if (closed || call != at) return;
+        closed = true;
         auto& windows = Desk().windows;
         windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.handle == kTarget; }),
                       windows.end());
     };
     const SendResult result = SendCtrlZ();
+    EXPECT_TRUE(closed) << "the delivery never made the call " << at;
     EXPECT_FALSE(result.delivered);
     EXPECT_EQ(result.stop, SendStop::WindowGone);
+    EXPECT_FALSE(result.uncertain);
     EXPECT_EQ(Desk().Count("SendInput"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedDuringTheDelivery,
-                         ::testing::Values(ClosingCase{"InTheFirstPause", 50}),
+                         ::testing::Values(ClosingCase{"InTheFirstPause", "Sleep"},
+                                           ClosingCase{"BeforeItsThreadIsAsked", "SendMessageTimeoutW"},
+                                           ClosingCase{"BeforeTheEnabledCheck", "IsWindowEnabled"},
+                                           ClosingCase{"BeforeTheMinimizedCheck", "IsIconic"},
+                                           ClosingCase{"WhileShown", "ShowWindow"},
+                                           ClosingCase{"WhileBroughtToTheFront", "SetForegroundWindow"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- making the target ready -------------------------------------------------------------------
