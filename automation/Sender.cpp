@@ -34,11 +34,10 @@ HWND TargetOf(const TListItem& row, DWORD& pid) {
     return window;
 }
 
-// Whether the window's thread takes a sent message within 150 ms. IsHungAppWindow says so only
-// after 5 s without a look at its queue, and ShowWindow on another thread's window waits for
-// that thread: without this, a thread that has just stopped answering would hold the run.
-// Why a window's thread did not answer WM_NULL, or None when it did: a window closed in the
-// meantime answers nothing either, and must not be called hung.
+// Why the window's thread did not take WM_NULL within 150 ms, or None when it did. IsHungAppWindow
+// says so only after 5 s without a look at its queue, and ShowWindow on another thread's window
+// waits for that thread: without this, a thread that has just stopped answering would hold the
+// run. A window closed in the meantime answers nothing either, and must not be called hung.
 SendStop Unanswered(HWND window) {
     DWORD_PTR result = 0;
     SetLastError(ERROR_SUCCESS);

@@ -12,7 +12,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import unittest
 
 import test_zedtap as z
 

@@ -23,7 +23,7 @@ import time
 import unittest
 
 from zedtap_drive import (APP_TITLE, BUTTON_CAPTION, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT,
-                          TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, app_title, centre, click,
+                          TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, centre, click,
                           ctrl_z_presses, find_x_window, key, launch, probe, report_box, scaled, wait_for, wine_env,
                           windows_path, xdotool)
 
