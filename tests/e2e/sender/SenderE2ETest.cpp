@@ -151,6 +151,9 @@ TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) 
 TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {
     ASSERT_TRUE(target_->Close());
     ASSERT_FALSE(IsWindow(target_->window()));
+    // Wine may hand the foreground to the desktop window when the target closes, as a user's
+    // click on the form would not.
+    ASSERT_TRUE(recorder::BringForward(Form1->Handle())) << "the form never stayed the foreground window";
     Click(3);
     EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
     auto decoy = Settled(*decoy_, 0);
