@@ -7,7 +7,11 @@
 #include "Survey.h"
 #include "uMain.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
 
 using namespace vcl;
 using recorder::KeyMessage;
@@ -21,6 +25,29 @@ int OwnKeyMessages() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) ++n;
     return n;
+}
+
+// Every window that held the foreground while `during` ran, in order, with the process it
+// belonged to then, looked at each millisecond from a second thread.
+struct InFront {
+    HWND window;
+    DWORD pid;
+};
+std::vector<InFront> ForegroundTrail(const std::function<void()>& during) {
+    std::vector<InFront> trail;
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done) {
+            InFront now{GetForegroundWindow(), 0};
+            if (now.window) GetWindowThreadProcessId(now.window, &now.pid);
+            if (trail.empty() || trail.back().window != now.window) trail.push_back(now);
+            Sleep(1);
+        }
+    });
+    during();
+    done = true;
+    watcher.join();
+    return trail;
 }
 
 std::string Describe(const std::vector<KeyMessage>& messages) {
@@ -154,13 +181,19 @@ TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {
     // Wine may hand the foreground to the desktop window when the target closes, as a user's
     // click on the form would not.
     ASSERT_TRUE(recorder::BringForward(Form1->Handle())) << "the form never stayed the foreground window";
-    Click(3);
+    const std::vector<InFront> trail = ForegroundTrail([&] { Click(3); });
     EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
     auto decoy = Settled(*decoy_, 0);
     EXPECT_TRUE(decoy.empty()) << Describe(decoy);
     auto target = target_->Messages();
     EXPECT_TRUE(target.empty()) << Describe(target);
-    EXPECT_EQ(GetForegroundWindow(), Form1->Handle());
+    // The sender moved the foreground nowhere: only our own form and its report were in front.
+    // When the report closes, Wine's X11 driver may give the foreground to the desktop window
+    // (the X focus fell back to the root before the form took it), which no sender call does.
+    for (const InFront& seen : trail)
+        EXPECT_TRUE(!seen.window || seen.pid == GetCurrentProcessId() || seen.window == GetDesktopWindow())
+            << "window " << reinterpret_cast<std::uintptr_t>(seen.window) << " of process " << seen.pid
+            << " was in front";
     // The click's one report: nothing of 3 reached it, and why.
     ASSERT_TRUE(recorder::WaitFor([&] { return boxes_.Count() > 0; }, 2000));
     auto boxes = boxes_.Boxes();
