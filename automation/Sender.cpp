@@ -11,11 +11,10 @@ namespace {
 
 constexpr DWORD kSettleMs = 50;
 constexpr DWORD kAfterInputMs = 25;
-constexpr DWORD kPollMs = 5;
+constexpr DWORD kPollMs = 1;  // short: each wait ends within a millisecond of what it waits for
 constexpr ULONGLONG kForegroundWaitMs = 500;
 constexpr ULONGLONG kKeyReleaseWaitMs = 500;
 constexpr ULONGLONG kTakeWaitMs = 500;
-constexpr DWORD kTakePollMs = 1;  // short: a change of foreground seen late would be misjudged
 constexpr WORD kZKey = 0x5A;  // the Z key's virtual-key code ('Z')
 
 static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT record by build width");
@@ -89,15 +88,18 @@ SendStop WhyDisabled(HWND target, DWORD pid) {
     return search.found ? SendStop::Blocked : SendStop::Disabled;
 }
 
-// Polls every 5 ms until ready() holds or `limit` ms have passed.
+// Polls every millisecond until ready() holds or `limit` ms have passed since `start`.
 template <class Ready>
-bool WaitUntil(Ready ready, ULONGLONG limit) {
-    const ULONGLONG start = desktop::GetTickCount64();
+bool WaitUntil(Ready ready, ULONGLONG limit, ULONGLONG start) {
     while (!ready()) {
         if (desktop::GetTickCount64() - start >= limit) return false;
         desktop::Sleep(kPollMs);
     }
     return true;
+}
+template <class Ready>
+bool WaitUntil(Ready ready, ULONGLONG limit) {
+    return WaitUntil(ready, limit, desktop::GetTickCount64());
 }
 
 // SetForegroundWindow on another process's window may return before the change is done (Wine
@@ -130,6 +132,13 @@ bool Painted(HWND window) { return !desktop::GetUpdateRect(window, nullptr, FALS
 // the keys are read: a program that activates another window of its own when it is activated
 // does so from a message it has queued, and keys read after it go to that window.
 bool WaitReadyForKeys(HWND target, HWND& focus) {
+    const ULONGLONG start = desktop::GetTickCount64();
+    // The target's thread makes the change when it comes to what was sent to it, in order, so a
+    // WM_NULL sent now is answered just after: waiting for that answer wakes this thread, which
+    // dispatches nothing meanwhile, as soon as the change is likely done. The answer proves
+    // nothing by itself (nor does its absence; the wait's end asks again): the polls judge.
+    DWORD_PTR answer = 0;
+    desktop::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWaitMs, &answer);
     HWND invalidated = nullptr;
     return WaitUntil(
         [&] {
@@ -140,7 +149,7 @@ bool WaitReadyForKeys(HWND target, HWND& focus) {
             }
             return Painted(focus) && KeysRouteTo(target, focus) && focus == invalidated;
         },
-        kForegroundWaitMs);
+        kForegroundWaitMs, start);
 }
 
 enum class Taking { Taken, FrontLost, NotInTime };
@@ -161,7 +170,7 @@ Taking AwaitTaking(HWND target, HWND focus) {
         if (Painted(focus)) return inFront && desktop::IsWindowVisible(target) ? Taking::Taken : Taking::FrontLost;
         if (!inFront) return Taking::FrontLost;
         if (desktop::GetTickCount64() - start >= kTakeWaitMs) return Taking::NotInTime;
-        desktop::Sleep(kTakePollMs);
+        desktop::Sleep(kPollMs);  // short too so that a change of foreground is not seen late
     }
 }
 

@@ -41,7 +41,7 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 SHORT VkKeyScanW(WCHAR ch);
 UINT SendInput(UINT count, INPUT* inputs, int size);
 void Sleep(DWORD milliseconds);
-// The clock that bounds the sender's wait; a Sleep(5) can last a whole 15.6 ms timer tick.
+// The clock that bounds the sender's waits; a Sleep(1) can last a whole 15.6 ms timer tick.
 ULONGLONG GetTickCount64();
 // The report of a run that fell short.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

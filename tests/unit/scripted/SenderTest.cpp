@@ -8,9 +8,11 @@
 //   IsHungAppWindow(T)  SendMessageTimeoutW(T, WM_NULL, 150 ms)
 //   IsWindowEnabled(T)  IsIconic(T)                 before the calls that could block on it
 //   ShowWindow(T, SW_SHOW)  SetForegroundWindow(T)       (SW_RESTORE when T is minimized)
-//   GetTickCount64  GetForegroundWindow [GetWindowThreadProcessId(T) GetGUIThreadInfo(X)]
+//   GetTickCount64  SendMessageTimeoutW(T, WM_NULL, 150 ms)
+//                                                   answered once X is through the change
+//   GetForegroundWindow [GetWindowThreadProcessId(T) GetGUIThreadInfo(X)]
 //   InvalidateRect(T, 0,0,1,1)  GetUpdateRect(T)  and T still so
-//                                                   then Sleep(5) and again, until T is in front
+//                                                   then Sleep(1) and again, until T is in front
 //                                                   with the focus in it and has painted the
 //                                                   pixel, so has nothing queued, or 500 ms
 //   GetTickCount64  GetAsyncKeyState x 8            no modifier down, else poll up to 500 ms
@@ -145,12 +147,13 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
                                       {"IsIconic", {t}},
                                       {"ShowWindow", {t, SW_SHOW}},
                                       {"SetForegroundWindow", {t}},
-                                      {"GetTickCount64", {}}};
+                                      {"GetTickCount64", {}},
+                                      {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 150}}};
     // Not yet in front: only the foreground is asked.
     for (int i = 0; i < c.foregroundArrivesAfter; ++i) {
         expected.push_back({"GetForegroundWindow", {}});
         expected.push_back({"GetTickCount64", {}});
-        expected.push_back({"Sleep", {5}});
+        expected.push_back({"Sleep", {1}});
     }
     // In front, the focus not yet set: the thread is asked too.
     for (int i = 0; i < c.focusArrivesAfter; ++i) {
@@ -158,7 +161,7 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
         expected.push_back({"GetWindowThreadProcessId", {t}});
         expected.push_back({"GetGUIThreadInfo", {kThread}});
         expected.push_back({"GetTickCount64", {}});
-        expected.push_back({"Sleep", {5}});
+        expected.push_back({"Sleep", {1}});
     }
     // Ready: the thread is asked to paint a pixel, has done so, and is still ready.
     expected.push_back({"GetForegroundWindow", {}});
@@ -491,20 +494,20 @@ INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
 // program that activates another of its windows when activated): the keys wait until the
 // thread has dealt with its queue and is still ready.
 TEST_F(ScriptedSender, WaitsForTheTargetsThreadToEmptyItsQueueBeforeInjecting) {
-    for (int settled : {0, 4, 100, 101, -1}) {
+    for (int settled : {0, 4, 500, 501, -1}) {
         SCOPED_TRACE(settled);
         scripted::Reset();
         SurveyTarget();
         Desk().settledAfter = settled;
-        const bool ready = settled >= 0 && settled <= 100;
+        const bool ready = settled >= 0 && settled <= 500;
         const SendResult result = SendCtrlZ();
         EXPECT_EQ(result.delivered, ready);
         EXPECT_EQ(result.stop, ready ? SendStop::None : SendStop::NotInFront);
         EXPECT_EQ(Desk().Count("SendInput"), ready ? 4 : 0);
         long long waited = 0;
         for (const auto& call : Desk().calls)
-            if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
-        EXPECT_EQ(waited, ready ? 5 * settled : 500);
+            if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
+        EXPECT_EQ(waited, ready ? settled : 500);
     }
 }
 
@@ -520,7 +523,7 @@ struct WaitCase {
 
 class ForegroundWait : public ScriptedSender, public ::testing::WithParamInterface<WaitCase> {};
 
-// Polls every 5 ms and injects only once the target is in front with the focus in it; after
+// Polls every millisecond and injects only once the target is in front with the focus in it; after
 // 500 ms it stops the run without input, handing the foreground back.
 TEST_P(ForegroundWait, InjectsOnlyOnceTheKeysWouldReachTheTargetWithin500Ms) {
     const auto& c = GetParam();
@@ -532,18 +535,18 @@ TEST_P(ForegroundWait, InjectsOnlyOnceTheKeysWouldReachTheTargetWithin500Ms) {
     EXPECT_EQ(result.stop, c.injects ? SendStop::None : SendStop::NotInFront);
     EXPECT_EQ(Desk().Count("SendInput"), c.injects ? 4 : 0);
     EXPECT_EQ(Desk().Count("SetForegroundWindow"), 2);  // to the target, and back
-    int polls = c.foregroundArrivesAfter < 0 ? 100 : std::min(c.foregroundArrivesAfter + c.focusArrivesAfter, 100);
+    int polls = c.foregroundArrivesAfter < 0 ? 500 : std::min(c.foregroundArrivesAfter + c.focusArrivesAfter, 500);
     long long waited = 0;
     for (const auto& call : Desk().calls)
-        if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
-    EXPECT_EQ(waited, 5 * polls);
+        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
+    EXPECT_EQ(waited, polls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrivals, ForegroundWait,
-                         ::testing::Values(WaitCase{0, 0, true}, WaitCase{1, 0, true}, WaitCase{100, 0, true},
-                                           WaitCase{101, 0, false}, WaitCase{-1, 0, false},
-                                           WaitCase{0, 7, true}, WaitCase{60, 40, true},
-                                           WaitCase{60, 41, false}, WaitCase{0, 1000, false}));
+                         ::testing::Values(WaitCase{0, 0, true}, WaitCase{1, 0, true}, WaitCase{500, 0, true},
+                                           WaitCase{501, 0, false}, WaitCase{-1, 0, false},
+                                           WaitCase{0, 7, true}, WaitCase{300, 200, true},
+                                           WaitCase{300, 201, false}, WaitCase{0, 1000, false}));
 
 // ---- a modifier held down ------------------------------------------------------------------------
 
@@ -551,7 +554,7 @@ struct HeldCase {
     int key;
     ULONGLONG releasedAfterMs;  // after the first look at the keys
     bool injects;
-    long long waitedMs;  // in Sleep(5) polls
+    long long waitedMs;  // in Sleep(1) polls
     friend void PrintTo(const HeldCase& c, std::ostream* out) {
         *out << "key " << c.key << " released after " << c.releasedAfterMs << " ms";
     }
@@ -573,7 +576,7 @@ TEST_P(HeldModifier, WaitsUpTo500MsForItsReleaseThenGoesOnOrStops) {
     EXPECT_EQ(Desk().Count("SendInput"), c.injects ? 4 : 0);
     long long waited = 0;
     for (const auto& call : Desk().calls)
-        if (call.name == "Sleep" && call.args[0] == 5) waited += 5;
+        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
     EXPECT_EQ(waited, c.waitedMs);
 }
 
@@ -864,6 +867,7 @@ struct AnswerCase {
     int settledAfter;
     SendStop stop;
     bool shown;  // ShowWindow and SetForegroundWindow were called on the target
+    int asked;   // WM_NULLs sent to the target
     friend void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -887,25 +891,27 @@ TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
     EXPECT_EQ(CallsTo("SetForegroundWindow", kTarget), c.shown ? 1 : 0);
     const auto names = Desk().Names();
     if (c.shown) {
-        // Asked once before the target is shown and once when the wait failed, then handed back.
-        EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), 2);
+        // Asked before the target is shown, as it comes to the front (unless the system refused
+        // that) and when the wait failed, then handed back.
+        EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
         ASSERT_GE(names.size(), 3u);
         EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
                   (std::vector<std::string>{"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"}));
     } else {
+        EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
         EXPECT_EQ(names.back(), "SendMessageTimeoutW");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, StopsAnswering,
-    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::NotResponding, false},
-                      AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::NotResponding, true},
-                      AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::NotResponding, true},
-                      AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, SendStop::NotResponding, true},
+    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::NotResponding, false, 1},
+                      AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::NotResponding, true, 2},
+                      AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::NotResponding, true, 3},
+                      AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, SendStop::NotResponding, true, 3},
                       // A thread that answers: the window just did not come to the front.
-                      AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true},
-                      AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true}),
+                      AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2},
+                      AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the system refusing the keys ----------------------------------------------------------------
