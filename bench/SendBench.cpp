@@ -20,8 +20,8 @@ constexpr int kBarePauses = 100;  // the baseline: the two pauses alone, under t
 
 // Where each delivery's time goes, from the moments the sender makes its desktop calls: the link
 // wraps those calls (see CMakeLists.txt), so the sender runs as it is.
-enum Moment { kSettle, kSettled, kFrontAsked, kFrontCalled, kFocused, kKeysStart, kKeysEnd, kPause, kPaused,
-              kHandBack, kHandedBack, kMoments };
+enum Moment { kSettle, kSettled, kAnswered, kShown, kFrontAsked, kFrontCalled, kWoken, kFocused, kKeysStart,
+              kKeysEnd, kPause, kPaused, kHandBack, kHandedBack, kMoments };
 struct Moments {
     double at[kMoments] = {};
     bool seen[kMoments] = {};
@@ -45,13 +45,16 @@ struct Part {
 // The parts in the order the sender goes through them.
 const Part kParts[] = {
     {"50 ms pause", kSettle, kSettled},
-    {"checks and show", kSettled, kFrontAsked},
-    {"foreground call", kFrontAsked, kFrontCalled},
-    {"wait for front and focus", kFrontCalled, kFocused},
+    {"hung check and WM_NULL", kSettled, kAnswered},
+    {"other checks and show", kAnswered, kShown},
+    {"foreground call", kShown, kFrontCalled},
+    {"wake (WM_NULL)", kFrontCalled, kWoken},
+    {"polls for front and focus", kWoken, kFocused},
     {"paint check before keys", kFocused, kKeysStart},
     {"keys in", kKeysStart, kKeysEnd},
     {"wait for the keys taken", kKeysEnd, kPause},
     {"25 ms pause", kPause, kPaused},
+    {"own window shown", kPaused, kHandBack},
     {"hand-back", kHandBack, kHandedBack},
 };
 
@@ -75,6 +78,33 @@ void PrintParts() {
     }
     std::printf("    %-26s %7.2f  (beyond the 75 ms of pauses %.2f)\n", "sum of the medians", medianSum,
                 medianSum - 75.0);
+    // Each delivery against its own two pauses as long as they really took: under load a Sleep(25)
+    // can take twice that, which no sender can help.
+    std::vector<double> beyond, ratio;
+    for (const Moments& m : g_moments) {
+        if (!std::all_of(std::begin(m.seen), std::end(m.seen), [](bool seen) { return seen; })) continue;
+        const double pauses = (m.at[kSettled] - m.at[kSettle]) + (m.at[kPaused] - m.at[kPause]);
+        const double whole = m.at[kHandedBack] - m.at[kSettle];
+        beyond.push_back(whole - pauses);
+        ratio.push_back(whole / pauses);
+    }
+    if (!beyond.empty())
+        std::printf("  beyond each delivery's own two pauses, ms: median %.2f, 90th percentile %.2f, worst %.2f; "
+                    "a delivery over its own pauses: median %.2f x, worst %.2f x\n",
+                    Percentile(beyond, 0.5), Percentile(beyond, 0.9), *std::max_element(beyond.begin(), beyond.end()),
+                    Percentile(ratio, 0.5), *std::max_element(ratio.begin(), ratio.end()));
+    // Where the worst went: a tail is one slow part or many a little slow.
+    const Moments* slowest = nullptr;
+    auto whole = [](const Moments& m) { return m.at[kHandedBack] - m.at[kSettle]; };
+    for (const Moments& m : g_moments)
+        if (std::all_of(std::begin(m.seen), std::end(m.seen), [](bool seen) { return seen; }) &&
+            (!slowest || whole(m) > whole(*slowest)))
+            slowest = &m;
+    if (!slowest) return;
+    std::printf("  the slowest of them, %.1f ms from the first pause to the hand-back:", whole(*slowest));
+    for (const Part& part : kParts)
+        std::printf("%s %s %.1f", &part == kParts ? "" : ",", part.name, slowest->at[part.to] - slowest->at[part.from]);
+    std::printf("\n");
 }
 
 TListItem* RowOf(HWND window) {
@@ -153,6 +183,27 @@ void __real__ZN7desktop5SleepEm(DWORD ms);
 BOOL __real__ZN7desktop19SetForegroundWindowEP6HWND__(HWND window);
 BOOL __real__ZN7desktop14InvalidateRectEP6HWND__PK7tagRECTi(HWND window, const RECT* rect, BOOL erase);
 UINT __real__ZN7desktop9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size);
+BOOL __real__ZN7desktop15IsWindowEnabledEP6HWND__(HWND window);
+BOOL __real__ZN7desktop10ShowWindowEP6HWND__i(HWND window, int command);
+HWND __real__ZN7desktop19GetForegroundWindowEv();
+
+// The enabled check follows the first WM_NULL at once.
+BOOL __wrap__ZN7desktop15IsWindowEnabledEP6HWND__(HWND window) {
+    if (window == g_target) Mark(kAnswered, /*onlyFirst=*/true);
+    return __real__ZN7desktop15IsWindowEnabledEP6HWND__(window);
+}
+
+// The first look at the foreground in a delivery is the first poll, right after the wake.
+HWND __wrap__ZN7desktop19GetForegroundWindowEv() {
+    Mark(kWoken, /*onlyFirst=*/true);
+    return __real__ZN7desktop19GetForegroundWindowEv();
+}
+
+BOOL __wrap__ZN7desktop10ShowWindowEP6HWND__i(HWND window, int command) {
+    const BOOL result = __real__ZN7desktop10ShowWindowEP6HWND__i(window, command);
+    if (window == g_target) Mark(kShown);
+    return result;
+}
 
 void __wrap__ZN7desktop5SleepEm(DWORD ms) {
     if (ms == 50) {
