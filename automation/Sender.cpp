@@ -159,10 +159,12 @@ enum class Taking { Taken, FrontLost, NotInTime };
 // by any other program) before it read them drops them: on a loaded machine that happens to a
 // quarter of the deliveries without the 25 ms pause, and to one in a hundred with it. So the
 // foreground goes back only once the thread has read the keys, and a delivery counts only when
-// it read them while the target was still in front.
-Taking AwaitTaking(HWND target, HWND focus) {
+// it read them while the target was still in front. `polled` is the time slept in polls: at
+// least that much of the pause after the keys has passed.
+Taking AwaitTaking(HWND target, HWND focus, DWORD& polled) {
     Invalidate(focus);
     const ULONGLONG start = desktop::GetTickCount64();
+    polled = 0;
     for (;;) {
         const bool inFront = desktop::GetForegroundWindow() == target;
         // A hidden window has no update region at all, so a clean one says nothing of its keys:
@@ -171,6 +173,7 @@ Taking AwaitTaking(HWND target, HWND focus) {
         if (!inFront) return Taking::FrontLost;
         if (desktop::GetTickCount64() - start >= kTakeWaitMs) return Taking::NotInTime;
         desktop::Sleep(kPollMs);  // short too so that a change of foreground is not seen late
+        polled += kPollMs;
     }
 }
 
@@ -279,14 +282,17 @@ SendResult SendCtrlZ() {
     if (injected.records < 4)
         return StopAfterFront(injected.refused ? SendStop::InputRefused : SendStop::ForegroundLost,
                               injected.records >= 2);
-    switch (AwaitTaking(target, focus)) {
+    DWORD polled = 0;
+    switch (AwaitTaking(target, focus, polled)) {
     case Taking::Taken: break;
     case Taking::FrontLost: return StopAfterFront(SendStop::ForegroundLost, true);
     // Not read in half a second: the thread has stopped answering, and whether the keys still
     // arrive cannot be known from here.
     case Taking::NotInTime: return StopAfterFront(SendStop::NotResponding, true);
     }
-    desktop::Sleep(kAfterInputMs);
+    // The pause after the keys counts from the keys: the wait for them to be read is a part of it.
+    // A Sleep lasts at least what it asks, so what the polls slept has surely passed.
+    if (polled < kAfterInputMs) desktop::Sleep(kAfterInputMs - polled);
     HandBack();
     return {true, SendStop::None};
 }

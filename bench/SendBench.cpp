@@ -21,10 +21,11 @@ constexpr int kBarePauses = 100;  // the baseline: the two pauses alone, under t
 // Where each delivery's time goes, from the moments the sender makes its desktop calls: the link
 // wraps those calls (see CMakeLists.txt), so the sender runs as it is.
 enum Moment { kSettle, kSettled, kAnswered, kShown, kFrontAsked, kFrontCalled, kWoken, kFocused, kKeysStart,
-              kKeysEnd, kPause, kPaused, kHandBack, kHandedBack, kMoments };
+              kKeysEnd, kTaken, kPaused, kHandBack, kHandedBack, kMoments };
 struct Moments {
     double at[kMoments] = {};
     bool seen[kMoments] = {};
+    double pauseOver = 0;  // how much longer than asked the Sleep that ends the pause after the keys took
 };
 std::vector<Moments> g_moments;
 HWND g_target = nullptr;
@@ -52,8 +53,8 @@ const Part kParts[] = {
     {"polls for front and focus", kWoken, kFocused},
     {"paint check before keys", kFocused, kKeysStart},
     {"keys in", kKeysStart, kKeysEnd},
-    {"wait for the keys taken", kKeysEnd, kPause},
-    {"25 ms pause", kPause, kPaused},
+    {"wait for the keys taken", kKeysEnd, kTaken},
+    {"rest of the 25 ms pause", kTaken, kPaused},
     {"own window shown", kPaused, kHandBack},
     {"hand-back", kHandBack, kHandedBack},
 };
@@ -79,11 +80,12 @@ void PrintParts() {
     std::printf("    %-26s %7.2f  (beyond the 75 ms of pauses %.2f)\n", "sum of the medians", medianSum,
                 medianSum - 75.0);
     // Each delivery against its own two pauses as long as they really took: under load a Sleep(25)
-    // can take twice that, which no sender can help.
+    // can take twice that, which no sender can help. The second pause counts from the keys, the
+    // wait for them to be read within it.
     std::vector<double> beyond, ratio;
     for (const Moments& m : g_moments) {
         if (!std::all_of(std::begin(m.seen), std::end(m.seen), [](bool seen) { return seen; })) continue;
-        const double pauses = (m.at[kSettled] - m.at[kSettle]) + (m.at[kPaused] - m.at[kPause]);
+        const double pauses = (m.at[kSettled] - m.at[kSettle]) + 25.0 + m.pauseOver;
         const double whole = m.at[kHandedBack] - m.at[kSettle];
         beyond.push_back(whole - pauses);
         ratio.push_back(whole / pauses);
@@ -186,6 +188,13 @@ UINT __real__ZN7desktop9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int si
 BOOL __real__ZN7desktop15IsWindowEnabledEP6HWND__(HWND window);
 BOOL __real__ZN7desktop10ShowWindowEP6HWND__i(HWND window, int command);
 HWND __real__ZN7desktop19GetForegroundWindowEv();
+BOOL __real__ZN7desktop15IsWindowVisibleEP6HWND__(HWND window);
+
+// The target is looked at for its visibility once its thread has painted after the keys.
+BOOL __wrap__ZN7desktop15IsWindowVisibleEP6HWND__(HWND window) {
+    if (window == g_target) Mark(kTaken, /*onlyFirst=*/true);
+    return __real__ZN7desktop15IsWindowVisibleEP6HWND__(window);
+}
 
 // The enabled check follows the first WM_NULL at once.
 BOOL __wrap__ZN7desktop15IsWindowEnabledEP6HWND__(HWND window) {
@@ -200,6 +209,8 @@ HWND __wrap__ZN7desktop19GetForegroundWindowEv() {
 }
 
 BOOL __wrap__ZN7desktop10ShowWindowEP6HWND__i(HWND window, int command) {
+    // The hand-back starts with our own window: the pause after the keys is over.
+    if (window != g_target && !g_moments.empty() && g_moments.back().seen[kTaken]) Mark(kPaused, /*onlyFirst=*/true);
     const BOOL result = __real__ZN7desktop10ShowWindowEP6HWND__i(window, command);
     if (window == g_target) Mark(kShown);
     return result;
@@ -210,10 +221,13 @@ void __wrap__ZN7desktop5SleepEm(DWORD ms) {
         g_moments.emplace_back();
         Mark(kSettle);
     }
-    if (ms == 25) Mark(kPause);
+    // After the keys were taken, the one Sleep left is what remains of the pause (none when the
+    // wait outlasted it).
+    const bool pause = !g_moments.empty() && g_moments.back().seen[kTaken];
+    const double start = Now();
     __real__ZN7desktop5SleepEm(ms);
     if (ms == 50) Mark(kSettled);
-    if (ms == 25) Mark(kPaused);
+    if (pause) g_moments.back().pauseOver = std::max(0.0, Now() - start - double(ms));
 }
 
 BOOL __wrap__ZN7desktop19SetForegroundWindowEP6HWND__(HWND window) {

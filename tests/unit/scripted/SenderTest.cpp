@@ -20,7 +20,7 @@
 //   InvalidateRect(T, 0,0,1,1)  GetTickCount64  GetForegroundWindow  GetUpdateRect(T)
 //                                                   then Sleep(1) and again, until T's thread has
 //                                                   painted it, so has read the keys, or 500 ms
-//   Sleep(25)
+//   Sleep(25 - the polls' 1 ms each), when that is more than 0
 //   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
 #include "Sender.h"
 #include "BuildWidth.h"
@@ -459,13 +459,15 @@ struct TakeCase {
     int takenAfter;  // polls; -1: never
     bool delivered;
     long long waitedMs;
+    long long pauseLeftMs;  // the Sleep after the last look, that makes the pause 25 ms; 0: none
     friend void PrintTo(const TakeCase& c, std::ostream* out) { *out << "taken after " << c.takenAfter << " polls"; }
 };
 
 class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterface<TakeCase> {};
 
 // The foreground is handed back only once the target's thread has read its keys; one that does
-// not within 500 ms stops the run as not responding. Polled every millisecond.
+// not within 500 ms stops the run as not responding. Polled every millisecond, and the polls are
+// the first part of the 25 ms pause after the keys.
 TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -473,22 +475,33 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const SendResult result = SendCtrlZ();
     EXPECT_EQ(result.delivered, c.delivered);
     EXPECT_EQ(result.stop, c.delivered ? SendStop::None : SendStop::NotResponding);
+    auto lastPoll = std::find_if(Desk().calls.rbegin(), Desk().calls.rend(),
+                                 [](const auto& call) { return call.name == "GetUpdateRect"; }).base();
+    // The polls, up to the last look (a pause left of 1 ms is a Sleep(1) too).
     long long waited = 0;
-    for (const auto& call : Desk().calls)
-        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
+    for (auto it = Desk().calls.begin(); it != lastPoll; ++it)
+        if (it->name == "Sleep" && it->args[0] == 1) waited += 1;
     EXPECT_EQ(waited, c.waitedMs);
-    auto names = Desk().Names();
-    auto lastPoll = std::find(names.rbegin(), names.rend(), "GetUpdateRect").base() - names.begin();
     // The hand-back follows the last look (and the clock that ended the wait).
-    const std::vector<std::string> tail(names.begin() + lastPoll, names.end());
-    const std::vector<std::string> handBack = {"IsWindowVisible", "Sleep", "ShowWindow", "SetForegroundWindow"};
-    const std::vector<std::string> timedOut = {"GetTickCount64", "ShowWindow", "SetForegroundWindow"};
-    EXPECT_EQ(tail, c.delivered ? handBack : timedOut);
+    std::vector<Expected> tail;
+    for (auto it = lastPoll; it != Desk().calls.end(); ++it) tail.push_back({it->name, it->args});
+    const long long t = Num(kTarget), own = Num(Application->ActiveFormHandle());
+    std::vector<Expected> expected;
+    if (c.delivered) {
+        expected.push_back({"IsWindowVisible", {t}});
+        if (c.pauseLeftMs) expected.push_back({"Sleep", {c.pauseLeftMs}});
+    } else {
+        expected.push_back({"GetTickCount64", {}});
+    }
+    expected.push_back({"ShowWindow", {own, SW_SHOW}});
+    expected.push_back({"SetForegroundWindow", {own}});
+    EXPECT_EQ(::testing::PrintToString(tail), ::testing::PrintToString(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
-                         ::testing::Values(TakeCase{0, true, 0}, TakeCase{3, true, 3}, TakeCase{500, true, 500},
-                                           TakeCase{501, false, 500}, TakeCase{-1, false, 500}));
+                         ::testing::Values(TakeCase{0, true, 0, 25}, TakeCase{3, true, 3, 22}, TakeCase{24, true, 24, 1},
+                                           TakeCase{25, true, 25, 0}, TakeCase{500, true, 500, 0},
+                                           TakeCase{501, false, 500, 0}, TakeCase{-1, false, 500, 0}));
 
 // Something the target's thread has queued may move its focus before it reads the keys (a
 // program that activates another of its windows when activated): the keys wait until the
