@@ -2,6 +2,7 @@
 #include "BuildWidth.h"
 #include "Desktop.h"
 #include "uMain.h"
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -159,12 +160,10 @@ enum class Taking { Taken, FrontLost, NotInTime };
 // by any other program) before it read them drops them: on a loaded machine that happens to a
 // quarter of the deliveries without the 25 ms pause, and to one in a hundred with it. So the
 // foreground goes back only once the thread has read the keys, and a delivery counts only when
-// it read them while the target was still in front. `polled` is the time slept in polls: at
-// least that much of the pause after the keys has passed.
-Taking AwaitTaking(HWND target, HWND focus, DWORD& polled) {
+// it read them while the target was still in front.
+Taking AwaitTaking(HWND target, HWND focus) {
     Invalidate(focus);
     const ULONGLONG start = desktop::GetTickCount64();
-    polled = 0;
     for (;;) {
         const bool inFront = desktop::GetForegroundWindow() == target;
         // A hidden window has no update region at all, so a clean one says nothing of its keys:
@@ -173,8 +172,24 @@ Taking AwaitTaking(HWND target, HWND focus, DWORD& polled) {
         if (!inFront) return Taking::FrontLost;
         if (desktop::GetTickCount64() - start >= kTakeWaitMs) return Taking::NotInTime;
         desktop::Sleep(kPollMs);  // short too so that a change of foreground is not seen late
-        polled += kPollMs;
     }
+}
+
+// The fine clock's reading; one that cannot be read lies in the future, so that no time counts as
+// passed since it.
+LONGLONG FineNow() {
+    LARGE_INTEGER now;
+    return desktop::QueryPerformanceCounter(&now) ? now.QuadPart : LLONG_MAX;
+}
+
+// Whole milliseconds since `start` on the fine clock, rounded down; 0 when it cannot tell.
+DWORD MsSince(LONGLONG start) {
+    const LONGLONG now = FineNow();
+    LARGE_INTEGER frequency;
+    if (!desktop::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 || now == LLONG_MAX || now < start)
+        return 0;
+    const LONGLONG ms = (now - start) * 1000 / frequency.QuadPart;
+    return ms > LONGLONG(kAfterInputMs) ? kAfterInputMs : DWORD(ms);
 }
 
 // A modifier the user holds would join the batch: Ctrl+Shift+Z is Redo in many editors.
@@ -282,8 +297,8 @@ SendResult SendCtrlZ() {
     if (injected.records < 4)
         return StopAfterFront(injected.refused ? SendStop::InputRefused : SendStop::ForegroundLost,
                               injected.records >= 2);
-    DWORD polled = 0;
-    switch (AwaitTaking(target, focus, polled)) {
+    const LONGLONG keysIn = FineNow();
+    switch (AwaitTaking(target, focus)) {
     case Taking::Taken: break;
     case Taking::FrontLost: return StopAfterFront(SendStop::ForegroundLost, true);
     // Not read in half a second: the thread has stopped answering, and whether the keys still
@@ -291,8 +306,9 @@ SendResult SendCtrlZ() {
     case Taking::NotInTime: return StopAfterFront(SendStop::NotResponding, true);
     }
     // The pause after the keys counts from the keys: the wait for them to be read is a part of it.
-    // A Sleep lasts at least what it asks, so what the polls slept has surely passed.
-    if (polled < kAfterInputMs) desktop::Sleep(kAfterInputMs - polled);
+    // Whole milliseconds passed, rounded down, so that the pause is never cut short.
+    const DWORD passed = MsSince(keysIn);
+    if (passed < kAfterInputMs) desktop::Sleep(kAfterInputMs - passed);
     HandBack();
     return {true, SendStop::None};
 }

@@ -43,6 +43,10 @@ UINT SendInput(UINT count, INPUT* inputs, int size);
 void Sleep(DWORD milliseconds);
 // The clock that bounds the sender's waits; a Sleep(1) can last a whole 15.6 ms timer tick.
 ULONGLONG GetTickCount64();
+// The fine clock that measures how much of the pause after the keys has passed: the tick count
+// moves in steps as long as a timer tick on Windows.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 // The report of a run that fell short.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 

@@ -17,10 +17,12 @@
 //                                                   pixel, so has nothing queued, or 500 ms
 //   GetTickCount64  GetAsyncKeyState x 8            no modifier down, else poll up to 500 ms
 //   VkKeyScanW('Z')  4 x (GetForegroundWindow  SendInput(1, record, sizeof(INPUT)))
+//   QueryPerformanceCounter                         the keys are in
 //   InvalidateRect(T, 0,0,1,1)  GetTickCount64  GetForegroundWindow  GetUpdateRect(T)
 //                                                   then Sleep(1) and again, until T's thread has
 //                                                   painted it, so has read the keys, or 500 ms
-//   Sleep(25 - the polls' 1 ms each), when that is more than 0
+//   IsWindowVisible(T)  QueryPerformanceCounter  QueryPerformanceFrequency
+//   Sleep(25 less the whole ms since the keys), when that is more than 0
 //   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
 #include "Sender.h"
 #include "BuildWidth.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 using namespace vcl;
 
@@ -180,11 +183,14 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
         expected.push_back({"GetForegroundWindow", {}});
         expected.push_back({"SendInput", {1, static_cast<long long>(sizeof(INPUT))}});
     }
+    expected.push_back({"QueryPerformanceCounter", {}});
     expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
     expected.push_back({"GetTickCount64", {}});
     expected.push_back({"GetForegroundWindow", {}});
     expected.push_back({"GetUpdateRect", {t, FALSE}});
     expected.push_back({"IsWindowVisible", {t}});
+    expected.push_back({"QueryPerformanceCounter", {}});
+    expected.push_back({"QueryPerformanceFrequency", {}});
     expected.push_back({"Sleep", {25}});
     expected.push_back({"ShowWindow", {own, SW_SHOW}});
     if (c.showOwnWindowResult) expected.push_back({"SetForegroundWindow", {own}});
@@ -467,7 +473,7 @@ class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterfa
 
 // The foreground is handed back only once the target's thread has read its keys; one that does
 // not within 500 ms stops the run as not responding. Polled every millisecond, and the polls are
-// the first part of the 25 ms pause after the keys.
+// the first part of the 25 ms pause after the keys (the scripted clock moves only in Sleep).
 TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -489,6 +495,8 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     std::vector<Expected> expected;
     if (c.delivered) {
         expected.push_back({"IsWindowVisible", {t}});
+        expected.push_back({"QueryPerformanceCounter", {}});
+        expected.push_back({"QueryPerformanceFrequency", {}});
         if (c.pauseLeftMs) expected.push_back({"Sleep", {c.pauseLeftMs}});
     } else {
         expected.push_back({"GetTickCount64", {}});
@@ -502,6 +510,28 @@ INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
                          ::testing::Values(TakeCase{0, true, 0, 25}, TakeCase{3, true, 3, 22}, TakeCase{24, true, 24, 1},
                                            TakeCase{25, true, 25, 0}, TakeCase{500, true, 500, 0},
                                            TakeCase{501, false, 500, 0}, TakeCase{-1, false, 500, 0}));
+
+// A poll's Sleep(1) lasts 4 ms on a loaded machine: the pause after the keys counts the time that
+// really passed, not the polls, and is never cut short.
+TEST_F(ScriptedSender, PauseAfterTheKeysCountsTheTimeTheWaitReallyTook) {
+    for (const auto& [takenAfter, pauseLeft] : {std::pair{3, 13}, std::pair{6, 1}, std::pair{7, 0}}) {
+        SCOPED_TRACE(takenAfter);
+        scripted::Reset();
+        SurveyTarget();
+        Desk().sleepOverrunMs = 3;
+        Desk().inputTakenAfter = takenAfter;
+        ASSERT_TRUE(SendCtrlZ().delivered);
+        std::vector<long long> afterKeys;
+        bool keysIn = false;
+        for (const auto& call : Desk().calls) {
+            if (call.name == "QueryPerformanceCounter") keysIn = true;
+            if (keysIn && call.name == "Sleep") afterKeys.push_back(call.args[0]);
+        }
+        std::vector<long long> expected(takenAfter, 1);
+        if (pauseLeft) expected.push_back(pauseLeft);
+        EXPECT_EQ(afterKeys, expected);
+    }
+}
 
 // Something the target's thread has queued may move its focus before it reads the keys (a
 // program that activates another of its windows when activated): the keys wait until the
