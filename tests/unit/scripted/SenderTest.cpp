@@ -481,16 +481,16 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const SendResult result = SendCtrlZ();
     EXPECT_EQ(result.delivered, c.delivered);
     EXPECT_EQ(result.stop, c.delivered ? SendStop::None : SendStop::NotResponding);
-    auto lastPoll = std::find_if(Desk().calls.rbegin(), Desk().calls.rend(),
-                                 [](const auto& call) { return call.name == "GetUpdateRect"; }).base();
+    const std::vector<Expected> calls = Calls();
+    const auto lastPoll = std::find_if(calls.rbegin(), calls.rend(),
+                                       [](const Expected& call) { return call.name == "GetUpdateRect"; }).base();
     // The polls, up to the last look (a pause left of 1 ms is a Sleep(1) too).
-    long long waited = 0;
-    for (auto it = Desk().calls.begin(); it != lastPoll; ++it)
-        if (it->name == "Sleep" && it->args[0] == 1) waited += 1;
+    const long long waited = std::count_if(calls.begin(), lastPoll, [](const Expected& call) {
+        return call.name == "Sleep" && call.args == std::vector<long long>{1};
+    });
     EXPECT_EQ(waited, c.waitedMs);
     // The hand-back follows the last look (and the clock that ended the wait).
-    std::vector<Expected> tail;
-    for (auto it = lastPoll; it != Desk().calls.end(); ++it) tail.push_back({it->name, it->args});
+    const std::vector<Expected> tail(lastPoll, calls.end());
     const long long t = Num(kTarget), own = Num(Application->ActiveFormHandle());
     std::vector<Expected> expected;
     if (c.delivered) {
