@@ -381,14 +381,24 @@ class Soak:
         elif name == "click-button":
             # Only while at least one more delivery is to come and no report is up: a click after
             # the run's end is a new run, rightly.
-            clicks = 0
+            # Under load xdotool may start too late for that, so the press goes first and the
+            # click is finished only if the run's last key was still to come once the server had
+            # the press (getmouselocation is a round trip behind it on the same connection).
+            # Otherwise the button is let go away from it, which clicks nothing; the press still
+            # counts as the event, since it may have brought Zedtap forward.
+            presses = 0
             for _ in range(self.rng.randint(1, 3)):
                 if self.taken(target, self.run_marks) > count - 2 or self.report_up():
                     break
-                click(*centre(self.first.button["rect"]))
-                clicks += 1
+                xdotool("mousemove", *centre(self.first.button["rect"]), "mousedown", 1, "getmouselocation")
+                presses += 1
+                if self.taken(target, self.run_marks) >= count:
+                    xdotool("mousemove", 1, 1, "mouseup", 1)
+                    self.events["click-button, let go away: the run may have ended"] += 1
+                    break
+                xdotool("mouseup", 1)
                 time.sleep(self.rng.uniform(0.05, 0.4))
-            return clicks > 0
+            return presses > 0
         elif name == "click-other":
             which = self.rng.choice(["decoy", "notepad", "wordpad"])
             if which == "decoy":
