@@ -329,15 +329,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return CreateWindowExW(0, wc.lpszClassName, argv[2], WS_OVERLAPPEDWINDOW, x, y, 360, 200, nullptr, nullptr,
                                instance, nullptr);
     };
-    auto isHigh = [](HWND window) { return (reinterpret_cast<ULONG_PTR>(window) & 0xFFFFFFFFu) >= 0x80000000u; };
+    auto isHigh = [](void* handle) { return (reinterpret_cast<ULONG_PTR>(handle) & 0xFFFFFFFFu) >= 0x80000000u; };
     if (high) {
-        // Message-only windows are cheap to make; a slot freed last is the next one handed out, so
-        // the main window takes the slot whose count went past half.
+        // Menus take their handles from the windows' table and cost one server call each way,
+        // with no messages; a slot freed last is the next one handed out, so the main window
+        // takes the slot whose count went past half.
         for (int round = 0; round < 140000 && !g_main; ++round) {
-            HWND scratch = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+            HMENU scratch = CreateMenu();
             if (!scratch) return 5;
             const bool next = isHigh(scratch);
-            DestroyWindow(scratch);
+            DestroyMenu(scratch);
             if (!next) continue;
             HWND candidate = makeMain();
             if (!candidate) return 5;

@@ -53,6 +53,19 @@ def pressed_since(records):
     return kept
 
 
+class TimedResult(unittest.TextTestResult):
+    """Each test's seconds after its verdict: where the tier's time goes."""
+
+    def startTest(self, test):
+        self.started = time.monotonic()
+        super().startTest(test)
+
+    def stopTest(self, test):
+        super().stopTest(test)
+        self.stream.writeln(f"  ({time.monotonic() - self.started:.1f} s)")
+        self.stream.flush()
+
+
 class PressedSinceTest(unittest.TestCase):
     """What a test counts of a recorder's log: no window needed."""
 
@@ -618,7 +631,8 @@ def main():
     # scripts/test -k NAME: only the tests whose names hold NAME.
     if os.environ.get("ZEDTAP_TEST_FILTER"):
         rest += ["-k", os.environ["ZEDTAP_TEST_FILTER"]]
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2,
+                  testRunner=unittest.TextTestRunner(resultclass=TimedResult, verbosity=2))
 
 
 if __name__ == "__main__":
