@@ -3,6 +3,7 @@
 // reads: it sends no input and nothing that changes what Zedtap shows.
 //   probe.exe [window title]      (default "Zedtap v0.0.0.1")
 //   probe.exe --ping <window title>
+//   probe.exe --serve             (questions on standard input, see Serve)
 // --ping asks the window's thread for an answer (WM_NULL, at most 2 s) and prints one "ping" line:
 // whether it answered and in how many ms, and its process's USER and GDI object counts, handle
 // count and number of windows (top-level and child), with -1 where the system gives no count.
@@ -333,28 +334,51 @@ int Ping(HWND top) {
     return answered ? 0 : 3;
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    const bool ping = argc > 2 && std::wstring(argv[1]) == L"--ping";
-    const std::wstring title = ping ? argv[2] : argc > 1 ? argv[1] : L"Zedtap v0.0.0.1";
+// One question: a reading of the window of that title, or with ping, its thread's answer. Prints
+// its lines and gives the exit code the one-shot form would.
+int Answer(bool ping, const std::wstring& title) {
     HWND top = FindWindowW(nullptr, title.c_str());
     if (!top) {
         std::printf("{\"kind\":\"missing\",\"title\":%s}\n", Json(title).c_str());
         return 1;
     }
-    if (ping) {
-        const int code = Ping(top);
-        std::fflush(stdout);
-        return code;
-    }
-    int result = 0;
+    if (ping) return Ping(top);
     try {
         PrintZedtap(top, title);
     } catch (const ProbeError& error) {
         std::printf("{\"kind\":\"error\",\"what\":\"%s\",\"code\":%lu}\n", error.what, error.code);
-        result = 2;
+        return 2;
     }
+    return 0;
+}
+
+// Questions from standard input, one a line in UTF-8: "read<TAB>title" or "ping<TAB>title". Each
+// answer ends with a "done" line that holds its exit code. A process started once saves the
+// driver a Wine start per look, which under emulation costs more than the look.
+int Serve() {
+    char line[2048];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        const size_t tab = text.find('\t');
+        if (tab == std::string::npos) return 2;
+        const std::string verb = text.substr(0, tab), utf8 = text.substr(tab + 1);
+        std::wstring title(utf8.size() + 1, L'\0');
+        title.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), title.data(),
+                                                int(title.size()))));
+        const int code = Answer(verb == "ping", title);
+        std::printf("{\"kind\":\"done\",\"code\":%d}\n", code);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wstring(argv[1]) == L"--serve") return Serve();
+    const bool ping = argc > 2 && std::wstring(argv[1]) == L"--ping";
+    const int code = Answer(ping, ping ? argv[2] : argc > 1 ? argv[1] : L"Zedtap v0.0.0.1");
     std::fflush(stdout);
-    return result;
+    return code;
 }

@@ -27,7 +27,7 @@ import time
 from collections import Counter
 
 from zedtap_drive import (CTRL_Z_CHAR, PATHS, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
-                          Recorder, app_title, centre, click, find_x_window, key, launch, probe, report_box, scaled,
+                          Recorder, app_title, ask_probe, centre, click, find_x_window, key, launch, probe, report_box, scaled,
                           wait_for, wine_env, xdotool)
 
 VK_MENU = 0x12
@@ -414,12 +414,9 @@ class Soak:
 
     def ping(self):
         """Zedtap's answer to a message with a 2 s limit (SMTO_ABORTIFHUNG), from the probe."""
-        try:
-            done = subprocess.run(launch(PATHS.probe, "--ping", TITLE), capture_output=True, text=True,
-                                  env=wine_env(), timeout=scaled(30))
-        except subprocess.TimeoutExpired:
+        code, lines = ask_probe("ping", TITLE)
+        if code is None:
             return None
-        lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
         return next((line for line in lines if line["kind"] == "ping"), None)
 
     def report_up(self):

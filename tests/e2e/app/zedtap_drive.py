@@ -5,10 +5,13 @@ window, the key recorders and their logs, and the report box's sentence.
 PATHS holds the launcher, the time scale and the programs' paths; the caller fills it in.
 """
 import argparse
+import atexit
 import json
 import os
+import queue
 import re
 import subprocess
+import threading
 import time
 
 TITLE = "Zedtap v0.0.0.1"
@@ -133,19 +136,109 @@ class Snapshot:
         return [r["index"] for r in self.rows if r["selected"]]
 
 
+class _Probe:
+    """A probe started once (--serve) and asked one question a line, since under emulated Wine a
+    start of it costs more than its look; started again after any failure."""
+
+    def __init__(self):
+        self.process = None
+        self.lines = None
+
+    def stop(self):
+        if self.process:
+            self.process.kill()
+            self.process.wait()
+            self.process = None
+
+    def _start(self):
+        self.process = subprocess.Popen(launch(PATHS.probe, "--serve"), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, env=wine_env(), text=True, encoding="utf-8",
+                                        bufsize=1)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, args=(self.process.stdout, self.lines), daemon=True).start()
+
+    @staticmethod
+    def _read(stream, lines):
+        for line in stream:
+            lines.put(line)
+        lines.put(None)
+
+    def ask(self, verb, title, timeout):
+        """(exit code, JSON lines) of one question; (None, why) when no answer came in time."""
+        if self.process is None or self.process.poll() is not None:
+            self._start()
+        try:
+            self.process.stdin.write(f"{verb}\t{title}\n")
+            self.process.stdin.flush()
+        except OSError as error:
+            self.stop()
+            return None, f"the probe could not be asked: {error}"
+        end = time.monotonic() + timeout
+        got = []
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.0, end - time.monotonic()))
+            except queue.Empty:
+                self.stop()
+                return None, "the probe timed out"
+            if line is None:
+                code = self.process.wait()
+                self.process = None
+                return None, f"the probe ended with exit code {code}: {json.dumps(got)[-400:]!r}"
+            if not line.startswith("{"):
+                continue
+            record = json.loads(line)
+            if record["kind"] == "done":
+                return record["code"], got
+            got.append(record)
+
+
+class _Probes:
+    """As many probes as questions asked at once (the soak asks from two threads), each kept for
+    the next question."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.idle = []
+        self.every = []
+        atexit.register(self.stop)
+
+    def ask(self, verb, title, timeout):
+        with self.lock:
+            one = self.idle.pop() if self.idle else None
+            if one is None:
+                one = _Probe()
+                self.every.append(one)
+        try:
+            return one.ask(verb, title, timeout)
+        finally:
+            with self.lock:
+                self.idle.append(one)
+
+    def stop(self):
+        for one in self.every:
+            one.stop()
+
+
+PROBES = _Probes()
+
+
+def ask_probe(verb, title):
+    """The probe's exit code and lines for one question, or (None, why)."""
+    return PROBES.ask(verb, title, scaled(30))
+
+
 def probe(title=TITLE):
     """Reads Zedtap's window (or another top-level window of that title); None while it does not
     exist or does not answer."""
-    try:
-        done = subprocess.run(launch(PATHS.probe, title), capture_output=True, text=True, env=wine_env(),
-                              timeout=scaled(30))
-    except subprocess.TimeoutExpired:
-        PROBE_FAILURE[0] = "the probe timed out"
+    code, lines = ask_probe("read", title)
+    if code is None:
+        PROBE_FAILURE[0] = lines
         return None
-    if done.returncode != 0:
-        PROBE_FAILURE[0] = f"the probe's exit code {done.returncode}: {done.stdout[-400:]!r}"
+    if code != 0:
+        PROBE_FAILURE[0] = f"the probe's exit code {code}: {json.dumps(lines)[-400:]!r}"
         return None
-    return Snapshot([json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")])
+    return Snapshot(lines)
 
 
 class RecorderError(AssertionError):
