@@ -15,7 +15,6 @@ bystanders that take the front in some events: their text is typed at the start 
 after every run that brought them forward, and every tenth run, since a Ctrl+Z would undo it.
 """
 import argparse
-import json
 import os
 import random
 import re

@@ -205,10 +205,10 @@ class _Probes:
 
     def ask(self, verb, title, timeout):
         with self.lock:
-            one = self.idle.pop() if self.idle else None
-            if one is None:
-                one = _Probe()
-                self.every.append(one)
+            if not self.idle:
+                self.every.append(_Probe())
+                self.idle.append(self.every[-1])
+            one = self.idle.pop()
         try:
             return one.ask(verb, title, timeout)
         finally:
