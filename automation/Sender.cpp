@@ -148,7 +148,9 @@ bool WaitReadyForKeys(HWND target, HWND& focus) {
                 Invalidate(focus);
                 invalidated = focus;
             }
-            return Painted(focus) && KeysRouteTo(target, focus) && focus == invalidated;
+            // A minimized window keeps no update region, and under Wine it keeps the focus too.
+            return Painted(focus) && !desktop::IsIconic(target) && KeysRouteTo(target, focus) &&
+                   focus == invalidated;
         },
         kForegroundWaitMs, start);
 }
@@ -166,9 +168,12 @@ Taking AwaitTaking(HWND target, HWND focus) {
     const ULONGLONG start = desktop::GetTickCount64();
     for (;;) {
         const bool inFront = desktop::GetForegroundWindow() == target;
-        // A hidden window has no update region at all, so a clean one says nothing of its keys:
-        // a target that hid itself has left the front whatever the foreground says.
-        if (Painted(focus)) return inFront && desktop::IsWindowVisible(target) ? Taking::Taken : Taking::FrontLost;
+        // A hidden or minimized window has no update region at all, so a clean one says nothing of
+        // its keys: a target that hid or minimized itself has left the front whatever the
+        // foreground says (Wine's still names it a moment after a minimize).
+        if (Painted(focus))
+            return inFront && desktop::IsWindowVisible(target) && !desktop::IsIconic(target) ? Taking::Taken
+                                                                                             : Taking::FrontLost;
         if (!inFront) return Taking::FrontLost;
         if (desktop::GetTickCount64() - start >= kTakeWaitMs) return Taking::NotInTime;
         desktop::Sleep(kPollMs);  // short too so that a change of foreground is not seen late

@@ -172,6 +172,7 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     expected.push_back({"GetGUIThreadInfo", {kThread}});
     expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
     expected.push_back({"GetUpdateRect", {t, FALSE}});
+    expected.push_back({"IsIconic", {t}});
     expected.push_back({"GetForegroundWindow", {}});
     expected.push_back({"GetWindowThreadProcessId", {t}});
     expected.push_back({"GetGUIThreadInfo", {kThread}});
@@ -189,6 +190,7 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     expected.push_back({"GetForegroundWindow", {}});
     expected.push_back({"GetUpdateRect", {t, FALSE}});
     expected.push_back({"IsWindowVisible", {t}});
+    expected.push_back({"IsIconic", {t}});
     expected.push_back({"QueryPerformanceCounter", {}});
     expected.push_back({"QueryPerformanceFrequency", {}});
     expected.push_back({"Sleep", {25}});
@@ -368,17 +370,52 @@ TEST_F(ScriptedSender, ForegroundChangeBeforeTheFirstRecordInjectsNothing) {
 
 // ---- a target that goes away during the delivery ----------------------------------------------
 
-TEST_F(ScriptedSender, TargetThatHidesItselfOnceTheKeysAreInIsNotCounted) {
+struct GoneAwayCase {
+    const char* name;
+    bool minimizes;  // or hides itself
+    bool focusInChild;
+    friend void PrintTo(const GoneAwayCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class TargetGoesAway : public ScriptedSender, public ::testing::WithParamInterface<GoneAwayCase> {};
+
+// Hidden or minimized as the last record goes in, before its thread read the keys: its update
+// region goes with it, and the foreground still names it, as Wine's does.
+TEST_P(TargetGoesAway, OnceTheKeysAreInIsNotCounted) {
+    const auto& c = GetParam();
+    const HWND edit = reinterpret_cast<HWND>(std::intptr_t(0x2A01D0));
     SurveyTarget();
-    // Hidden as the last record goes in; the foreground still names it, as Wine's can.
-    Desk().afterInput = [this](const INPUT& in) {
-        if (in.ki.wVk == VK_LCONTROL && (in.ki.dwFlags & KEYEVENTF_KEYUP)) Target().visible = false;
+    if (c.focusInChild) Target().focus = edit;
+    Desk().inputTakenAfter = 3;  // the keys are not read at once
+    Desk().afterInput = [this, c](const INPUT& in) {
+        if (in.ki.wVk != VK_LCONTROL || !(in.ki.dwFlags & KEYEVENTF_KEYUP)) return;
+        if (c.minimizes) Target().minimized = true;
+        else Target().visible = false;
     };
     const SendResult result = SendCtrlZ();
     EXPECT_FALSE(result.delivered);
     EXPECT_EQ(result.stop, SendStop::ForegroundLost);
     EXPECT_TRUE(result.uncertain);
     EXPECT_EQ(Desk().inserted.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetGoesAway,
+                         ::testing::Values(GoneAwayCase{"Hides", false, false},
+                                           GoneAwayCase{"Minimizes", true, false},
+                                           GoneAwayCase{"MinimizesWithTheFocusInAChild", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Minimized once it is in front, before the keys: it keeps the focus and loses its update
+// region, but a minimized window's keys reach no control, so none are sent.
+TEST_F(ScriptedSender, TargetThatMinimizesItselfBeforeTheKeysGetsNone) {
+    SurveyTarget();
+    Desk().onCall = [this](const std::string& call) {
+        if (call == "InvalidateRect") Target().minimized = true;
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::NotInFront);
+    EXPECT_EQ(Desk().Count("SendInput"), 0);
 }
 
 struct ClosingCase {
@@ -495,6 +532,7 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     std::vector<Expected> expected;
     if (c.delivered) {
         expected.push_back({"IsWindowVisible", {t}});
+        expected.push_back({"IsIconic", {t}});
         expected.push_back({"QueryPerformanceCounter", {}});
         expected.push_back({"QueryPerformanceFrequency", {}});
         if (c.pauseLeftMs) expected.push_back({"Sleep", {c.pauseLeftMs}});
