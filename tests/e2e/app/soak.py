@@ -260,11 +260,13 @@ class Soak:
     # Zedtap.
 
     def start_zedtap(self):
-        self.zedtap = subprocess.Popen(launch(PATHS.zedtap), env=wine_env(), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+        # What Wine or the emulator says of the program's end, for a failure to quote.
+        self.zedtap_log = os.path.join(self.folder.name, f"zedtap-{self.tally['starts'] + 1}.log")
+        with open(self.zedtap_log, "wb") as out:
+            self.zedtap = subprocess.Popen(launch(PATHS.zedtap), env=wine_env(), stdout=out, stderr=out)
         self.xid = find_x_window("^" + re.escape(TITLE) + "$", 60)
         if not self.xid:
-            raise Failure(f"Zedtap's window did not appear; exit code {self.zedtap.poll()}")
+            raise Failure(f"Zedtap's window did not appear; exit code {self.zedtap.poll()}{self.last_words()}")
         xdotool("windowactivate", "--sync", self.xid)
         self.first = wait_for(probe, 30)
         if not self.first:
@@ -274,6 +276,14 @@ class Soak:
         self.session_length = self.rng.randint(12, 40)
         self.session_res = [None, None]
         self.tally["starts"] += 1
+
+    def last_words(self):
+        try:
+            with open(self.zedtap_log, errors="replace") as log:
+                lines = [line.rstrip() for line in log if line.strip()][-8:]
+        except OSError:
+            return ""
+        return "; its output ended: " + " | ".join(lines) if lines else "; it wrote nothing"
 
     def stop_zedtap(self):
         if self.session_runs:
@@ -291,7 +301,7 @@ class Soak:
             self.zedtap.wait()
             code = "none: it did not end within 20 s"
         if code != 0:
-            self.fail(f"Zedtap's exit code {code} on closing its window")
+            self.fail(f"Zedtap's exit code {code} on closing its window{self.last_words()}")
         self.zedtap = None
 
     def row_of(self, recorder):
@@ -439,7 +449,7 @@ class Soak:
             if answered >= 2 and late > scaled(3):
                 return report_box()
             if self.zedtap.poll() is not None:
-                raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}")
+                raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}{self.last_words()}")
         raise Failure("the run did not end within 120 s")
 
     def settle(self):
@@ -528,7 +538,8 @@ class Soak:
         # The full reading sends its messages with a 2 s limit each.
         s = wait_for(probe, 2, interval=0.2)
         if self.zedtap.poll() is not None:
-            raise Failure(f"Zedtap ended with exit code {self.zedtap.poll()}")
+            raise Failure(f"Zedtap ended with exit code {self.zedtap.poll()} after a run with event {event}"
+                          f"{self.last_words()}")
         if not s:
             self.tally["no answer"] += 1
             self.fail("the probe could not read Zedtap's window after the run")
