@@ -43,7 +43,9 @@ SendStop Unanswered(HWND window) {
     SetLastError(ERROR_SUCCESS);
     if (desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWaitMs, &result))
         return SendStop::None;
-    return GetLastError() == ERROR_INVALID_WINDOW_HANDLE ? SendStop::WindowGone : SendStop::NotResponding;
+    if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) return SendStop::WindowGone;
+    // A window destroyed while the message waited in its queue fails the same way as a hung one.
+    return desktop::IsWindow(window) ? SendStop::NotResponding : SendStop::WindowGone;
 }
 
 // A wait for the target failed: a window closed in the meantime, or a thread that no longer

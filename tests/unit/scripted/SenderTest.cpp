@@ -766,7 +766,12 @@ TEST_P(RunStops, AtTheFirstDeliveryThatCannotBeMadeAndReportsHowFarItGot) {
     ASSERT_EQ(records.size(), 4 * c.delivered + c.tail.size());
     ExpectRecords(std::vector<INPUT>(records.begin() + 4 * c.delivered, records.end()), c.tail);
     // Nothing is tried after the stop: the target was looked up for three deliveries at most.
-    EXPECT_EQ(Desk().Count("IsWindow"), 3);
+    // An ask that failed looks once more, to tell a closed window from a hung one.
+    const auto names = Desk().Names();
+    int lookups = 0;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        lookups += names[i] == "IsWindow" && !(i > 0 && names[i - 1] == "SendMessageTimeoutW");
+    EXPECT_EQ(lookups, 3);
 
     ASSERT_EQ(Desk().boxes.size(), 1u);
     const auto& box = Desk().boxes[0];
@@ -975,12 +980,18 @@ TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
         // Asked before the target is shown, as it comes to the front (unless the system refused
         // that) and when the wait failed, then handed back.
         EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
-        ASSERT_GE(names.size(), 3u);
-        EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-                  (std::vector<std::string>{"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"}));
+        // A failed ask then looks whether the window is still there.
+        const std::vector<std::string> tail =
+            c.stop == SendStop::NotResponding
+                ? std::vector<std::string>{"SendMessageTimeoutW", "IsWindow", "ShowWindow", "SetForegroundWindow"}
+                : std::vector<std::string>{"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"};
+        ASSERT_GE(names.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(names.end() - tail.size(), names.end()), tail);
     } else {
         EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
-        EXPECT_EQ(names.back(), "SendMessageTimeoutW");
+        ASSERT_GE(names.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+                  (std::vector<std::string>{"SendMessageTimeoutW", "IsWindow"}));
     }
 }
 
@@ -993,6 +1004,46 @@ INSTANTIATE_TEST_SUITE_P(
                       // A thread that answers: the window just did not come to the front.
                       AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2},
                       AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window that closes while its thread is asked fails the ask as a hung one does, but with the
+// window gone by the time the wait ends: that is a closed window, wherever the ask stood.
+class ClosedWhileAsked : public ScriptedSender, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ClosedWhileAsked, IsReportedAsClosedNotAsNotResponding) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    Desk().answeredSends = c.answeredSends;
+    Desk().setForegroundResult = c.setForegroundResult;
+    Desk().foregroundArrivesAfter = c.foregroundArrivesAfter;
+    bool asked = false;
+    bool closed = false;
+    Desk().onCall = [this, &asked, &closed](const std::string& call) {
+        if (closed) return;
+        if (asked) {
+            // The first call after the failed ask sees the window gone.
+            closed = true;
+            auto& windows = Desk().windows;
+            windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.handle == kTarget; }),
+                          windows.end());
+        } else if (call == "SendMessageTimeoutW" && Desk().answeredSends == 0) {
+            asked = true;
+        }
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::WindowGone);
+    EXPECT_FALSE(result.uncertain);
+    EXPECT_EQ(Desk().Count("SendInput"), 0);
+    EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ClosedWhileAsked,
+    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::WindowGone, false, 1},
+                      AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::WindowGone, true, 2},
+                      AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::WindowGone, true, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the system refusing the keys ----------------------------------------------------------------
