@@ -183,6 +183,16 @@ def judge(count, event, target_title, entries, text):
     return v
 
 
+def last_lines(path):
+    """What a program wrote to its log, its last lines, for a failure to quote."""
+    try:
+        with open(path, errors="replace") as log:
+            lines = [line.rstrip() for line in log if line.strip()][-8:]
+    except OSError:
+        return ""
+    return "; its output ended: " + " | ".join(lines) if lines else "; it wrote nothing"
+
+
 class Failure(Exception):
     pass
 
@@ -236,11 +246,22 @@ class Soak:
 
     def start_bystander_app(self, program, title_pattern, text, name=None):
         name = name or program
-        process = subprocess.Popen(launch(program), env=wine_env(), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        xid = find_x_window(title_pattern, 60)
-        if not xid:
-            raise Failure(f"{name} did not open")
+        log = os.path.join(self.folder.name, f"{name}.log")
+        # Once in a fresh run Notepad's window never came in 60 s, with no word of why: what Wine
+        # says of it is kept, and a start that shows no window is given one more try.
+        for attempt in (1, 2):
+            with open(log, "ab") as out:
+                process = subprocess.Popen(launch(program), env=wine_env(), stdout=out, stderr=out)
+            xid = find_x_window(title_pattern, 60)
+            if xid:
+                break
+            code = process.poll()
+            process.kill()
+            process.wait()
+            words = last_lines(log)
+            if attempt == 2:
+                raise Failure(f"{name} did not open in two tries; exit code {code}{words}")
+            print(f"note: {name} did not open in 60 s (exit code {code}{words}); starting it again", flush=True)
         xdotool("windowactivate", "--sync", xid)
         time.sleep(scaled(0.5))
         xdotool("type", "--delay", 30, text)
@@ -278,12 +299,7 @@ class Soak:
         self.tally["starts"] += 1
 
     def last_words(self):
-        try:
-            with open(self.zedtap_log, errors="replace") as log:
-                lines = [line.rstrip() for line in log if line.strip()][-8:]
-        except OSError:
-            return ""
-        return "; its output ended: " + " | ".join(lines) if lines else "; it wrote nothing"
+        return last_lines(self.zedtap_log)
 
     def stop_zedtap(self):
         if self.session_runs:

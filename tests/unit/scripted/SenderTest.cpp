@@ -83,6 +83,12 @@ protected:
             if (w.handle == kTarget) return w;
         throw std::logic_error("no target");
     }
+    // The target's window is destroyed: from here on the desktop no longer knows its handle.
+    void CloseTarget() {
+        auto& windows = Desk().windows;
+        windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.handle == kTarget; }),
+                      windows.end());
+    }
     static HWND Other() { return reinterpret_cast<HWND>(std::intptr_t(0x30016)); }
 
     TListItem* RowOf(HWND window) {
@@ -434,9 +440,7 @@ TEST_P(ClosedDuringTheDelivery, IsReportedAsClosedWithNoKeysSent) {
     Desk().onCall = [this, at, &closed](const std::string& call) {
         if (closed || call != at) return;
         closed = true;
-        auto& windows = Desk().windows;
-        windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.handle == kTarget; }),
-                      windows.end());
+        CloseTarget();
     };
     const SendResult result = SendCtrlZ();
     EXPECT_TRUE(closed) << "the delivery never made the call " << at;
@@ -1008,7 +1012,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A window that closes while its thread is asked fails the ask as a hung one does, but with the
 // window gone by the time the wait ends: that is a closed window, wherever the ask stood.
-class ClosedWhileAsked : public ScriptedSender, public ::testing::WithParamInterface<AnswerCase> {};
+struct AskedCase {
+    const char* name;
+    int answeredSends;  // sent messages the target answers before the one that finds it closing
+    BOOL setForegroundResult;
+    int foregroundArrivesAfter;
+    int asked;  // WM_NULLs sent to the target
+    friend void PrintTo(const AskedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ClosedWhileAsked : public ScriptedSender, public ::testing::WithParamInterface<AskedCase> {};
 
 TEST_P(ClosedWhileAsked, IsReportedAsClosedNotAsNotResponding) {
     const auto& c = GetParam();
@@ -1023,9 +1036,7 @@ TEST_P(ClosedWhileAsked, IsReportedAsClosedNotAsNotResponding) {
         if (asked) {
             // The first call after the failed ask sees the window gone.
             closed = true;
-            auto& windows = Desk().windows;
-            windows.erase(std::remove_if(windows.begin(), windows.end(), [](const auto& w) { return w.handle == kTarget; }),
-                          windows.end());
+            CloseTarget();
         } else if (call == "SendMessageTimeoutW" && Desk().answeredSends == 0) {
             asked = true;
         }
@@ -1041,9 +1052,8 @@ TEST_P(ClosedWhileAsked, IsReportedAsClosedNotAsNotResponding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, ClosedWhileAsked,
-    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::WindowGone, false, 1},
-                      AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::WindowGone, true, 2},
-                      AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::WindowGone, true, 3}),
+    ::testing::Values(AskedCase{"BeforeTheClick", 0, TRUE, 0, 1}, AskedCase{"ForegroundRefused", 1, FALSE, 0, 2},
+                      AskedCase{"NeverInFront", 1, TRUE, -1, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the system refusing the keys ----------------------------------------------------------------
