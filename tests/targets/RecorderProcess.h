@@ -161,10 +161,11 @@ private:
 };
 
 #ifdef ZEDTAP_SPINNER
-// Both processors kept busy by other processes for as long as it lives.
+// Every processor kept busy by other processes for as long as it lives: one spinner each, and at
+// least two.
 class Load {
 public:
-    explicit Load(int processes = 2) {
+    explicit Load(int processes = Processors()) : asked_(size_t(processes)) {
         std::wstring path = L"Z:";
         for (char c : std::string(ZEDTAP_SPINNER)) path += c == '/' ? L'\\' : wchar_t(c);
         for (int i = 0; i < processes; ++i) {
@@ -189,8 +190,16 @@ public:
     Load(const Load&) = delete;
     Load& operator=(const Load&) = delete;
     size_t running() const { return spinners_.size(); }
+    size_t asked() const { return asked_; }
 
 private:
+    static int Processors() {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return info.dwNumberOfProcessors > 2 ? int(info.dwNumberOfProcessors) : 2;
+    }
+
+    size_t asked_;
     std::vector<HANDLE> spinners_;
 };
 #endif

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The chaos soak: the real Zedtap.exe, driven with X mouse clicks and keys like a user, run after
-run against a desktop of key recorders and Wine's Notepad and WordPad, with both processors kept
+run against a desktop of key recorders and Wine's Notepad and WordPad, with every processor kept
 busy, while a driver makes one event at a random moment in some of the runs.
 
   soak.py --launcher wine-run --time-scale N --zedtap Zedtap.exe --probe probe.exe
@@ -233,7 +233,8 @@ class Soak:
         return self.recorder(f"Zedtap soak target {self.serial}", x, y)
 
     def set_up_desktop(self):
-        for _ in range(2):
+        # One spinner for each processor, and at least two.
+        for _ in range(max(2, os.cpu_count() or 2)):
             self.spinners.append(subprocess.Popen(launch(PATHS.spinner, 100000), env=wine_env(),
                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.targets = [self.new_target(i) for i in range(TARGETS)]

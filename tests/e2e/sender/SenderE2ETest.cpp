@@ -149,7 +149,7 @@ TEST_P(Deliveries, TargetGetsExactlyNCtrlZAndNothingElseGetsAnyKey) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, Deliveries, ::testing::Values(1, 4));
 
-// A stress run, not timed: with both processors kept busy by other processes, each of 500
+// A stress run, not timed: with every processor kept busy by other processes, each of 500
 // deliveries (each a run of its own) either reaches the target or says why it did not, and no
 // key but the release of one pressed in the target reaches the decoy.
 TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) {
@@ -157,7 +157,7 @@ TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) 
     recorder::Tally tally;
     {
         recorder::Load load;
-        ASSERT_EQ(load.running(), 2u) << "the spinners did not start";
+        ASSERT_EQ(load.running(), load.asked()) << "the spinners did not start";
         tally = recorder::DeliverMany(kDeliveries);
     }
     EXPECT_EQ(tally.delivered + tally.reported, kDeliveries) << "a delivery neither made nor reported";
