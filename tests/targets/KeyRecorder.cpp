@@ -27,8 +27,8 @@
 // The first line is
 //   ready <window handle> <process id>
 // and every keyboard message after it
-//   <message> <virtual key or character, hex> <lParam, hex> <main|edit|second|dialog> [shift]
-// with "shift" when a Shift key was down as the message was sent.
+//   <message> <virtual key or character, hex> <lParam, hex> <main|edit|second|dialog> [shift] [ctrl]
+// with "shift" or "ctrl" when a Shift or Ctrl key was down (GetKeyState) as the message was read.
 // A recorder has no menu: Alt pressed and released alone does not put it in menu mode, so the
 // keys after it still reach the recorder's own loop.
 #include <windows.h>
@@ -101,8 +101,9 @@ void Record(const MSG& msg) {
                         : msg.hwnd == g_second ? "second"
                         : msg.hwnd == g_dialog ? "dialog"
                                                : "other";
-    std::snprintf(line, sizeof line, "%s %02X %08X %s%s\n", name, unsigned(msg.wParam), unsigned(msg.lParam), where,
-                  GetKeyState(VK_SHIFT) < 0 ? " shift" : "");
+    // The key state as the thread sees it at this message: a Z read with Ctrl up is a plain Z.
+    std::snprintf(line, sizeof line, "%s %02X %08X %s%s%s\n", name, unsigned(msg.wParam), unsigned(msg.lParam), where,
+                  GetKeyState(VK_SHIFT) < 0 ? " shift" : "", GetKeyState(VK_CONTROL) < 0 ? " ctrl" : "");
     WriteLine(line);
     if (g_closeAfter && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && --g_closeAfter == 0)
         PostMessageW(g_main, WM_CLOSE, 0, 0);

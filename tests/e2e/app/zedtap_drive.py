@@ -289,13 +289,19 @@ class Recorder:
         """(message, code, window, shift held) of every key message recorded so far."""
         return [(m, code, window, shift) for m, code, _, window, shift in self.entries()]
 
-    def entries(self):
-        """(message, code, lParam, window, shift held) of every key message recorded so far."""
+    def key_fields(self):
+        """The fields of every key message line recorded so far."""
         with open(self.log) as f:
             # Commands carried out ("cmd ...") are not key messages; a line not yet ended is not whole.
-            lines = [line for line in f.read().split("\n")[1:-1] if line.startswith("WM_")]
-        return [(f[0], int(f[1], 16), int(f[2], 16), f[3], len(f) > 4 and f[4] == "shift")
-                for f in (line.split() for line in lines)]
+            return [line.split() for line in f.read().split("\n")[1:-1] if line.startswith("WM_")]
+
+    def entries(self):
+        """(message, code, lParam, window, shift held) of every key message recorded so far."""
+        return [(f[0], int(f[1], 16), int(f[2], 16), f[3], "shift" in f[4:]) for f in self.key_fields()]
+
+    def ctrl_states(self):
+        """(message, code, Ctrl held) of every key message recorded so far."""
+        return [(f[0], int(f[1], 16), "ctrl" in f[4:]) for f in self.key_fields()]
 
     def command(self, text):
         """Hands the recorder (started with the "commands" option) one command, whole."""
