@@ -25,8 +25,9 @@ Zedtap sends the Undo keystroke, Ctrl+Z, to another program's window as many tim
 Start Zedtap.exe (there is nothing to install; Windows Vista or later), pick a window in the
 list, set the number of loops and press "Send CTRL-Z to selected".
 
-Built from commit {commit} of Zedtap's sources, dated {date} UTC. That commit rebuilds to the
-same bytes on a Debian machine: see "Verify a download" in the repository's README.
+Built from the commit {commit} of Zedtap's sources
+(dated {date} UTC), which rebuilds to the same bytes on a Debian machine: see "Verify a
+download" in the repository's README.
 
 Zedtap is free software under the MIT license: see LICENSE.
 """
