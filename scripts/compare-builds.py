@@ -207,7 +207,8 @@ def compare(name, a, b):
     found = runs(a, b, layout)
     differing = sum(1 for x, y in zip(a, b) if x != y)
     kind = "" if layout else ", a file of no known kind"
-    print(f"  {differing} bytes differ in {len(found)} runs{kind}:")
+    runs_text = "1 run" if len(found) == 1 else f"{len(found)} runs"
+    print(f"  {differing} bytes differ in {runs_text}{kind}:")
     for start, end, region in found[:SHOWN_RUNS]:
         print("  " + describe(start, end, region, a, b))
     if len(found) > SHOWN_RUNS:
