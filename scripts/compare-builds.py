@@ -183,7 +183,11 @@ def describe(start, end, region, a, b):
     r_start, r_size, name, field = region
     if field:
         return f"{where}  {name}: {value(a, r_start, r_size, name)} against {value(b, r_start, r_size, name)}"
-    return (f"{where}  {name} (+0x{start - r_start:x}): {shown(a[start:end])} against "
+    # An archive's executable is named down to its own header field or section.
+    inner = layout_of(a[r_start:r_start + r_size]) if name.endswith(" data") else None
+    inner = inner.find(start - r_start) if inner else None
+    within = f", {inner[2]}" if inner else ""
+    return (f"{where}  {name} (+0x{start - r_start:x}{within}): {shown(a[start:end])} against "
             f"{shown(b[start:end])}")
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Shows that compare-builds.py finds and names what differs between two builds, on small files
-laid out by hand: a PE32+ header with one section, and a zip archive of one stored entry. The
+laid out by hand: a PE32+ header with one section, and a zip archive that stores it. The
 expected reports are written out in full; the offsets follow from the layouts below."""
 import hashlib
 import os
@@ -8,6 +8,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "compare-builds.py")
 
@@ -30,25 +31,26 @@ def pe(stamp, checksum, code=CODE, tail=b""):
     return headers + bytes(0x200 - len(headers)) + code + bytes(0x200 - len(code)) + tail
 
 
-def zip_of(dos_time):
-    """A zip archive of README.txt, stored, 4 bytes: the local header at 0 (its time at 0xa), the
-    data at 0x28, the central directory entry at 0x2c (its time at 0x38), the end record at 0x64, 122 bytes in all."""
-    name, data = b"README.txt", b"hi\r\n"
-    crc = 0xCDAB670C  # zlib.crc32(b"hi\r\n")
-    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, dos_time, 0x5D91, crc, 4, 4, len(name), 0)
-    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, dos_time, 0x5D91, crc, 4, 4,
+def zip_of(dos_time, data):
+    """A zip archive of Zedtap.exe, stored: the local header at 0 (its time at 0xa, its CRC at
+    0xe), the data at 0x28, the central directory entry after it (its time at +0xc, its CRC at
+    +0x10), then the end record. For a 1,024-byte program the entry is at 0x428."""
+    name, crc, size = b"Zedtap.exe", zlib.crc32(data), len(data)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, dos_time, 0x5D91, crc, size, size, len(name), 0)
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 0, dos_time, 0x5D91, crc, size, size,
                           len(name), 0, 0, 0, 0, 0x20, 0)
-    start = len(local) + len(name) + len(data)
+    start = len(local) + len(name) + size
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central) + len(name), start, 0)
     return local + name + data + central + name + end
 
 
 # DOS times: 19:28:04 is (19 << 11) | (28 << 5) | 2 = 0x9b82; 20:40:00 is (20 << 11) | (40 << 5) = 0xa500.
-FIRST = {"win64/Zedtap.exe": pe(STAMP, 0x217CF), "Zedtap-1.0.0.0-win64.zip": zip_of(0x9B82)}
+# The CRC-32s of the two programs, 0x7a6acc25 and 0xdd1eff8f, are zlib's.
+FIRST = {"win64/Zedtap.exe": pe(STAMP, 0x217CF), "Zedtap-1.0.0.0-win64.zip": zip_of(0x9B82, pe(STAMP, 0x217CF))}
 
 CASES = [
     ("a build stamped with the wall clock",
-     FIRST, {"win64/Zedtap.exe": pe(CLOCK, 0x228AA), "Zedtap-1.0.0.0-win64.zip": zip_of(0xA500)}, 1,
+     FIRST, {"win64/Zedtap.exe": pe(CLOCK, 0x228AA), "Zedtap-1.0.0.0-win64.zip": zip_of(0xA500, pe(CLOCK, 0x228AA))}, 1,
      """win64/Zedtap.exe: DIFFERENT
   first  sha256 86b150ab8ff53a07a68b16a3563dc38e408c6cabc0632806ba9493557c8190f9, 1024 bytes
   second sha256 1adc21678c7530676aee628d43eedf8f5cbf0bd297206166a0ccbc788f6e885a, 1024 bytes
@@ -56,27 +58,31 @@ CASES = [
   0x88-0x89  COFF header TimeDateStamp: 0x6b2437c4 (2026-12-17 19:28:04 UTC) against 0x6b2448a0 (2026-12-17 20:40:00 UTC)
   0xd8-0xd9  optional header CheckSum: 0x000217cf against 0x000228aa
 Zedtap-1.0.0.0-win64.zip: DIFFERENT
-  first  sha256 7c5ae44674ad5532b2ac3186ac87c12296078b71b93cb915b813f9aec75a0fae, 122 bytes
-  second sha256 7b1f019c394cee78dd5926bc36fa2e4735106a0663d285df0f5b2f212fa687e0, 122 bytes
-  4 bytes differ in 2 runs:
-  0xa-0xb  README.txt local header modification time: 0x9b82 against 0xa500
-  0x38-0x39  README.txt central directory entry modification time: 0x9b82 against 0xa500
+  first  sha256 cf394079309b04dae172c60c292870465ce3c480431274b46d5bda074736eb04, 1142 bytes
+  second sha256 0df64e3801b6ec465042822a9525f9093aa09fdba5e07aa1745aa3637f6dd68e, 1142 bytes
+  16 bytes differ in 6 runs:
+  0xa-0xb  Zedtap.exe local header modification time: 0x9b82 against 0xa500
+  0xe-0x11  Zedtap.exe local header CRC-32: 0x7a6acc25 against 0xdd1eff8f
+  0xb0-0xb1  Zedtap.exe data (+0x88, COFF header TimeDateStamp): c437 against a048
+  0x100-0x101  Zedtap.exe data (+0xd8, optional header CheckSum): cf17 against aa28
+  0x434-0x435  Zedtap.exe central directory entry modification time: 0x9b82 against 0xa500
+  0x438-0x43b  Zedtap.exe central directory entry CRC-32: 0x7a6acc25 against 0xdd1eff8f
 """),
     ("the same builds", FIRST, FIRST, 0,
      """win64/Zedtap.exe: same, sha256 86b150ab8ff53a07a68b16a3563dc38e408c6cabc0632806ba9493557c8190f9
-Zedtap-1.0.0.0-win64.zip: same, sha256 7c5ae44674ad5532b2ac3186ac87c12296078b71b93cb915b813f9aec75a0fae
+Zedtap-1.0.0.0-win64.zip: same, sha256 cf394079309b04dae172c60c292870465ce3c480431274b46d5bda074736eb04
 """),
     # Two bytes of code one apart make one run; the rest of the second is past the section's end.
     ("other code, a longer file",
      FIRST, {"win64/Zedtap.exe": pe(STAMP, 0x217CF, b"\x33\xc0\xc2", b"\0\0\0\0"),
-             "Zedtap-1.0.0.0-win64.zip": zip_of(0x9B82)}, 1,
+             "Zedtap-1.0.0.0-win64.zip": FIRST["Zedtap-1.0.0.0-win64.zip"]}, 1,
      """win64/Zedtap.exe: DIFFERENT
   first  sha256 86b150ab8ff53a07a68b16a3563dc38e408c6cabc0632806ba9493557c8190f9, 1024 bytes
   second sha256 50f3153563ff1d028dbd950e3000aa2904aa48c3472a50276f40eac9500a8013, 1028 bytes
   2 bytes differ in 1 run:
   0x200-0x202  section .text (+0x0): 31c0c3 against 33c0c2
   the second has 4 bytes more at its end
-Zedtap-1.0.0.0-win64.zip: same, sha256 7c5ae44674ad5532b2ac3186ac87c12296078b71b93cb915b813f9aec75a0fae
+Zedtap-1.0.0.0-win64.zip: same, sha256 cf394079309b04dae172c60c292870465ce3c480431274b46d5bda074736eb04
 """),
     ("an archive missing from the second", FIRST, {"win64/Zedtap.exe": FIRST["win64/Zedtap.exe"]}, 1,
      """win64/Zedtap.exe: same, sha256 86b150ab8ff53a07a68b16a3563dc38e408c6cabc0632806ba9493557c8190f9
@@ -91,10 +97,9 @@ def write(folder, files):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
-    if "win64/Zedtap.exe" in files and len(files) > 1:
-        with open(os.path.join(folder, "SHA256SUMS"), "w") as f:
-            for name, data in files.items():
-                f.write(f"{hashlib.sha256(data).hexdigest()}  {name}\n")
+    with open(os.path.join(folder, "SHA256SUMS"), "w") as f:
+        for name, data in files.items():
+            f.write(f"{hashlib.sha256(data).hexdigest()}  {name}\n")
 
 
 def main():
