@@ -3,7 +3,8 @@
 //   StallProbe.exe [seconds]      (default 60)
 // Each round: a WM_NULL round trip (SMTO_ABORTIFHUNG, 10 s limit); the foreground call to the
 // peer until its thread has the peer active and the edit focused; a one-pixel invalidation of
-// the edit until painted; the foreground back to the probe's own window. Prints, for each step,
+// the edit until painted; the foreground back to the probe's own window. The peer writes a line
+// to a file beside the probe for every message it takes, as the key recorders do for keys. Prints, for each step,
 // the median, 99th percentile and worst in ms and how many took longer than 150 ms and 500 ms.
 // A figure, not a check: it asserts nothing.
 #include <windows.h>
@@ -44,10 +45,16 @@ HWND MakeWindow(const wchar_t* title, int x) {
     return main;
 }
 
-int Peer() {
+int Peer(const wchar_t* logPath) {
+    HANDLE log = CreateFileW(logPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     MakeWindow(L"Zedtap stall probe peer", 400);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        char line[32];
+        const int n = std::snprintf(line, sizeof line, "%04X\n", msg.message);
+        DWORD written = 0;
+        WriteFile(log, line, DWORD(n), &written, nullptr);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -89,13 +96,13 @@ struct Series {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc > 1 && std::wcscmp(argv[1], L"peer") == 0) return Peer();
+    if (argc > 2 && std::wcscmp(argv[1], L"peer") == 0) return Peer(argv[2]);
     const double seconds = argc > 1 ? _wtof(argv[1]) : 60;
 
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    wchar_t line[MAX_PATH + 16];
-    std::swprintf(line, MAX_PATH + 16, L"\"%ls\" peer", self);
+    wchar_t line[3 * MAX_PATH];
+    std::swprintf(line, 3 * MAX_PATH, L"\"%ls\" peer \"%ls.peer.log\"", self, self);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
