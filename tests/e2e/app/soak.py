@@ -25,7 +25,7 @@ import threading
 import time
 from collections import Counter
 
-from zedtap_drive import (CTRL_Z_CHAR, PATHS, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
+from zedtap_drive import (CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
                           Recorder, app_title, ask_probe, centre, click, find_x_window, key, launch, probe, report_box, scaled,
                           wait_for, wine_env, xdotool)
 
@@ -74,6 +74,7 @@ LEFT_ALONE = {None}
 # in its queue (a program's posted messages come before its input).
 PRESS_TO_OWN_DIALOG = {"modal"}
 TARGETS = 3  # recorder targets on the desktop at a time
+QUIET_END = 10  # s without a key after which a run with no report is over
 # The events the target makes itself, by the recorder's command of that word; with the range of
 # milliseconds it lasts, for those that end by themselves (0 stands for good).
 TARGET_COMMANDS = {"close": None, "minimize": None, "hide": None, "modal": None, "focus": None,
@@ -386,7 +387,9 @@ class Soak:
             if wait_for(ready, 10):
                 self.selected = target
                 return
-        raise Failure(f"could not select {target.title!r} and type {count}")
+        s = probe()
+        raise Failure(f"could not select {target.title!r} and type {count}; "
+                      f"{s.describe() if s else 'no reading: ' + str(PROBE_FAILURE[0])}; the report: {report_box()}")
 
     def marks(self):
         return {id(r): len(r.entries()) for r in self.recorders()}
@@ -481,21 +484,24 @@ class Soak:
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(app_title()) + "$"],
                               capture_output=True).returncode == 0
 
-    def run_ends(self, target, count, marks, clicked):
-        """The report, or None once Zedtap answers without one after the run."""
+    def run_ends(self, target, count, marks):
+        """The report, or None once the run is over without one. Zedtap answers the probe during a
+        run too (it takes the messages sent to it), so an answer says nothing of the run's end: it
+        is over at its report, once the target has had every key, or once no key has reached any
+        recorder for longer than any one delivery waits (up to 2 s for the target's way and 5 s
+        for an answer)."""
         end = time.monotonic() + scaled(120)
-        answered = 0
+        seen, since = None, time.monotonic()
         while time.monotonic() < end:
             found = report_box()
             if found:
                 return found
-            s = probe()
-            late = time.monotonic() - clicked
-            if s and late > scaled(0.5) and (s.window["foreground"] == s.window["hwnd"]
-                                               or self.taken(target, marks) >= count):
+            if self.taken(target, marks) >= count:
                 return report_box()
-            answered = answered + 1 if s else 0
-            if answered >= 2 and late > scaled(3):
+            now = [len(r.entries()) for r in self.recorders()]
+            if now != seen:
+                seen, since = now, time.monotonic()
+            elif time.monotonic() - since > scaled(QUIET_END):
                 return report_box()
             if self.zedtap.poll() is not None:
                 raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}{self.last_words()}")
@@ -530,7 +536,7 @@ class Soak:
             worker = threading.Thread(target=lambda: made.__setitem__(0, self.make_event(event, target, count,
                                                                                            ended)))
             worker.start()
-        found = self.run_ends(target, count, marks, clicked)
+        found = self.run_ends(target, count, marks)
         answer = self.ping()
         ended.set()
         if worker:
