@@ -19,11 +19,12 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 from zedtap_drive import (APP_TITLE, BUTTON_CAPTION, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT,
-                          TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, centre, click,
+                          TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, ask_probe, centre, click,
                           ctrl_z_presses, find_x_window, key, launch, probe, report_box, scaled, wait_for, wine_env,
                           windows_path, xdotool)
 
@@ -600,6 +601,33 @@ class DeliveryPromiseTest(ZedtapTest):
                     # What the system said of the thread, from inside the loop.
                     flags = int(lines("loop", word)[-1][2], 16)
                     self.assertTrue(flags & flag, f"the {word} loop showed GetGUIThreadInfo flags {flags:#x}")
+
+    def test_zedtap_is_never_hung_in_the_systems_eyes_through_a_99_loop_run(self):
+        # The system calls a thread hung once it has not looked at its queue for 5 s; a 99-loop
+        # run lasts longer. Another process asks the system about Zedtap's window every 0.5 s.
+        samples, done, clicked = [], threading.Event(), []
+
+        def watch():
+            while not done.is_set():
+                code, lines = ask_probe("hung", TITLE)
+                answer = next((l for l in lines if l.get("kind") == "hung"), None) if code == 0 else None
+                if answer is not None:
+                    zs = sum(1 for m, c, _, _ in self.new_records(self.chosen) if (m, c) == ("WM_KEYDOWN", VK_Z))
+                    samples.append((time.monotonic() - clicked[0] if clicked else None, answer["hung"], zs))
+                done.wait(0.5)
+        watcher = threading.Thread(target=watch, daemon=True)
+        try:
+            taken, reason = self.send_run(99, before=watcher.start, during=lambda: clicked.append(time.monotonic()))
+        finally:
+            done.set()
+            watcher.join(scaled(30))
+        self.assertEqual((taken, reason), (99, None))
+        self.assertEqual([s for s in samples if s[1]], [], "the system called Zedtap hung")
+        # Asked while the run went on, past the point where Wine had called it hung before.
+        late = [s for s in samples if s[0] is not None and s[0] >= 6 and s[2] < 99]
+        self.assertTrue(late, f"no answer came more than 6 s into the run: {samples}")
+        print(f"\n  {len(samples)} answers, none hung, the latest during the run {late[-1][0]:.1f} s in",
+              file=sys.stderr)
 
     def test_own_row_gets_no_keys_and_the_report_says_why(self):
         rows = [r for r in self.first.rows_titled(TITLE) if r["texts"][3] == str(self.first.window["pid"])]
