@@ -25,7 +25,7 @@ import threading
 import time
 from collections import Counter
 
-from zedtap_drive import (CTRL_Z_CHAR, PATHS, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
+from zedtap_drive import (CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
                           Recorder, app_title, ask_probe, centre, click, find_x_window, key, launch, probe, report_box, scaled,
                           wait_for, wine_env, xdotool)
 
@@ -34,35 +34,59 @@ EXTENDED = 1 << 24  # lParam bit of the right-hand Ctrl, the one the user holds 
 NOTEPAD_TEXT = "notepad bystander"
 WORDPAD_TEXT = "wordpad bystander"
 
-# Each event, its chance in a run, and the reasons the report may give when it was made: a run
-# with no event gets no report. None stands for no report (the event came too late to matter).
+# Each event, its chance in a run, and the reasons the report may give when it was made, each
+# true of it: a run with no event gets no report. None stands for no report (the event came too
+# late to matter, or ended before it did). The load beside the soak allows nothing: a busy machine
+# is no reason for a run to fall short, nor for an untrue reason.
 EVENTS = {
+    # Another window in front: the target was not brought forward, or lost the front.
     "front-after-target": (0.04, {None, "stolen", "late"}),
     "front-mid-batch": (0.04, {None, "stolen", "late"}),
+    # The target closes itself: gone, or not in front as it went.
     "close": (0.03, {None, "gone", "stolen", "late"}),
     "minimize": (0.03, {None, "minimized", "stolen", "late"}),
     "hide": (0.03, {None, "stolen", "late"}),
-    "modal": (0.03, {None, "blocked", "stolen", "late"}),
-    "focus": (0.03, {None, "late"}),
-    "hang": (0.04, {None, "hung", "stolen"}),
+    # Its dialog takes the front and the focus of the target's thread: outside the target.
+    "modal": (0.03, {None, "blocked", "stolen", "late", "focusout"}),
+    # The focus moves from one of its edits to the other: it stays inside.
+    "focus": (0.03, {None}),
+    # Its thread takes nothing from its queue for up to 3 s: less than the system calls hung.
+    "hang": (0.04, {None, "unread", "stolen"}),
     "hang-for-good": (0.02, {None, "hung", "stolen"}),
+    # Its thread opens a popup menu, its system menu, or its menu bar from the keyboard, or moves
+    # its window from the keyboard, each closed again after up to 2 s; the keys read inside such
+    # a loop never reach a control.
+    "menu": (0.03, {None, "menu"}),
+    "sysmenu": (0.03, {None, "menu"}),
+    "menubar": (0.03, {None, "menu"}),
+    "moveloop": (0.03, {None, "moving"}),
+    # It drops its focus whenever it is activated, for up to 3 s or for good: in front with no
+    # control focused.
+    "nofocus": (0.03, {None, "nofocus"}),
+    "nofocus-for-good": (0.01, {None, "nofocus"}),
     "hold-key": (0.04, {None, "key"}),
     "click-button": (0.04, {None, "stolen", "late"}),
     "click-other": (0.03, {None, "stolen", "late"}),
 }
 LEFT_ALONE = {None}
-# Both processors are kept busy all along, so any run may find the target slow to come forward:
-# that report is true whatever the event.
-UNDER_LOAD = {"late"}
-# A target thread kept from its keys for 0.5 s by the load, or busy opening its dialog, is taken
-# for one that stopped answering: allowed after any event, counted apart.
-UNTRUE_UNDER_LOAD = {"hung"}
 # Events after which the press that the report calls perhaps arrived may have reached the
 # target program's dialog instead: its thread opened the dialog before it read the keys already
 # in its queue (a program's posted messages come before its input).
 PRESS_TO_OWN_DIALOG = {"modal"}
 TARGETS = 3  # recorder targets on the desktop at a time
-TARGET_COMMANDS = ("close", "minimize", "hide", "modal", "focus", "hang", "hang-for-good")
+QUIET_END = 10  # s without a key after which a run with no report is over
+# The events the target makes itself, by the recorder's command of that word; with the range of
+# milliseconds it lasts, for those that end by themselves (0 stands for good).
+TARGET_COMMANDS = {"close": None, "minimize": None, "hide": None, "modal": None, "focus": None,
+                   "hang": (200, 3000), "hang-for-good": (0, 0), "menu": (100, 2000), "sysmenu": (100, 2000),
+                   "menubar": (100, 2000), "moveloop": (100, 2000), "nofocus": (200, 3000),
+                   "nofocus-for-good": (0, 0)}
+# Events after which the target is of no more use: it is ended and another takes its place.
+RETIRES = {"close", "hang-for-good", "nofocus-for-good"}
+
+
+def command_word(event):
+    return event.removesuffix("-for-good")
 
 
 def count_for(rng):
@@ -97,6 +121,11 @@ def carried_out(recorder):
         return [line.split()[1] for line in f.read().split("\n")[:-1] if line.startswith("cmd ")]
 
 
+def logged(recorder):
+    """(message, code, lParam, window, Ctrl held) of every key message the recorder logged."""
+    return [(m, c, l, w, ctrl) for (m, c, l, w, _), (_, _, ctrl) in zip(recorder.entries(), recorder.ctrl_states())]
+
+
 def unix_fds(pid):
     """The files the Wine process holds open on the Unix side: what of its handles shows there."""
     try:
@@ -129,13 +158,19 @@ def one_uncertain_press(keys, match, taken):
 def judge(count, event, target_title, entries, text):
     """The verdict on one run of `count` to the recorder titled target_title, with the event made
     (or None), from every recorder's new log entries (title: [(message, code, lParam, window,
-    shift)]) and the report box's text (None when there was none)."""
+    Ctrl held)]) and the report box's text (None when there was none)."""
     v = Verdict()
-    target_keys = [(m, c, l) for m, c, l, w, _ in entries[target_title] if w in TARGET_WINDOWS]
-    strays = [(m, c) for m, c, l in target_keys if c not in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) and not user_key(m, c, l)]
+    target_keys = [(m, c, l, ctrl) for m, c, l, w, ctrl in entries[target_title] if w in TARGET_WINDOWS]
+    strays = [(m, c) for m, c, l, _ in target_keys
+              if c not in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) and not user_key(m, c, l)]
     if strays:
         v.failures.append(f"keys other than Ctrl and Z reached the target: {strays}")
-    v.taken = sum(1 for m, c, _ in target_keys if c == VK_Z and m in ("WM_KEYDOWN", "WM_SYSKEYDOWN"))
+    z_downs = [ctrl for m, c, _, ctrl in target_keys if c == VK_Z and m in ("WM_KEYDOWN", "WM_SYSKEYDOWN")]
+    # A Z its thread read with Ctrl up is a plain Z, which types a "z" in an editor: not a Ctrl+Z.
+    v.taken = sum(z_downs)
+    if len(z_downs) > v.taken:
+        v.tally["Z read with Ctrl up"] += len(z_downs) - v.taken
+        v.failures.append(f"{len(z_downs) - v.taken} Z reached the target with Ctrl up")
     match = REPORT.match(text) if text is not None else None
     elsewhere = {}
     for title, log in entries.items():
@@ -153,7 +188,7 @@ def judge(count, event, target_title, entries, text):
     if elsewhere:
         v.tally["keys elsewhere"] += sum(len(k) for k in elsewhere.values())
         v.failures.append(f"keys reached other windows: {elsewhere}")
-    allowed = (EVENTS[event][1] if event else LEFT_ALONE) | UNDER_LOAD
+    allowed = EVENTS[event][1] if event else LEFT_ALONE
     if text is None:
         if v.taken != count:
             v.tally["unreported shortfalls"] += 1
@@ -171,10 +206,7 @@ def judge(count, event, target_title, entries, text):
             v.failures.append(f"the report names {asked} and {title!r}, the run was {count} to {target_title!r}")
         if delivered >= count:
             v.failures.append(f"a report of a run that delivered everything: {text!r}")
-    if v.reason in UNTRUE_UNDER_LOAD - allowed:
-        v.tally["untrue reasons allowed"] += 1
-        v.notes.append(f"untrue reason {v.reason!r} after {event or 'no event'}")
-    elif v.reason not in allowed:
+    if v.reason not in allowed:
         v.tally["wrong reasons"] += 1
         v.failures.append(f"reason {v.reason!r} after event {event or 'none'}: {text!r}")
     if match and v.taken not in said:
@@ -355,7 +387,9 @@ class Soak:
             if wait_for(ready, 10):
                 self.selected = target
                 return
-        raise Failure(f"could not select {target.title!r} and type {count}")
+        s = probe()
+        raise Failure(f"could not select {target.title!r} and type {count}; "
+                      f"{s.describe() if s else 'no reading: ' + str(PROBE_FAILURE[0])}; the report: {report_box()}")
 
     def marks(self):
         return {id(r): len(r.entries()) for r in self.recorders()}
@@ -391,14 +425,15 @@ class Soak:
             else:
                 self.touched.add(which)
                 xdotool("windowactivate", self.bystander_apps[which][2])
-        elif name in TARGET_COMMANDS[:5]:
-            target.command(name)
-        elif name == "hang":
-            self.hang_ms = self.rng.randint(200, 3000)
-            self.hang_until = time.monotonic() + self.hang_ms / 1000
-            target.command(f"hang {self.hang_ms}")
-        elif name == "hang-for-good":
-            target.command("hang 0")
+        elif name in TARGET_COMMANDS:
+            span = TARGET_COMMANDS[name]
+            if span is None:
+                target.command(name)
+            else:
+                ms = self.rng.randint(*span)
+                if ms:
+                    self.busy_until = time.monotonic() + ms / 1000
+                target.command(f"{command_word(name)} {ms}")
         elif name == "hold-key":
             name_ = self.rng.choice(["Shift_L", "Control_R", "Alt_L"])
             xdotool("keydown", name_)
@@ -449,21 +484,24 @@ class Soak:
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(app_title()) + "$"],
                               capture_output=True).returncode == 0
 
-    def run_ends(self, target, count, marks, clicked):
-        """The report, or None once Zedtap answers without one after the run."""
+    def run_ends(self, target, count, marks):
+        """The report, or None once the run is over without one. Zedtap answers the probe during a
+        run too (it takes the messages sent to it), so an answer says nothing of the run's end: it
+        is over at its report, once the target has had every key, or once no key has reached any
+        recorder for longer than any one delivery waits (up to 2 s for the target's way and 5 s
+        for an answer)."""
         end = time.monotonic() + scaled(120)
-        answered = 0
+        seen, since = None, time.monotonic()
         while time.monotonic() < end:
             found = report_box()
             if found:
                 return found
-            s = probe()
-            late = time.monotonic() - clicked
-            if s and late > scaled(0.5) and (s.window["foreground"] == s.window["hwnd"]
-                                               or self.taken(target, marks) >= count):
+            if self.taken(target, marks) >= count:
                 return report_box()
-            answered = answered + 1 if s else 0
-            if answered >= 2 and late > scaled(3):
+            now = [len(r.entries()) for r in self.recorders()]
+            if now != seen:
+                seen, since = now, time.monotonic()
+            elif time.monotonic() - since > scaled(QUIET_END):
                 return report_box()
             if self.zedtap.poll() is not None:
                 raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}{self.last_words()}")
@@ -482,7 +520,7 @@ class Soak:
         count = count_for(self.rng)
         event = event_for(self.rng, self.args.event)
         self.touched = set()
-        self.hang_until = 0
+        self.busy_until = 0
         self.set_up_run(target, count)
         marks = self.run_marks = self.marks()
         commands_before = len(carried_out(target))
@@ -498,7 +536,7 @@ class Soak:
             worker = threading.Thread(target=lambda: made.__setitem__(0, self.make_event(event, target, count,
                                                                                            ended)))
             worker.start()
-        found = self.run_ends(target, count, marks, clicked)
+        found = self.run_ends(target, count, marks)
         answer = self.ping()
         ended.set()
         if worker:
@@ -509,17 +547,17 @@ class Soak:
         made = made[0]
         if event == "click-button" and made:
             time.sleep(scaled(1.5))  # a click that started another run would have shown by now
-        if event == "hang" and made:
-            # The keys it had not read yet arrive once it answers again.
-            time.sleep(max(0, self.hang_until - time.monotonic()) + 0.2)
+        if made and self.busy_until:
+            # A hang's unread keys arrive once it answers again; a menu or a move loop closes by
+            # itself; a focus given up comes back: the run is judged after that.
+            time.sleep(max(0, self.busy_until - time.monotonic()) + 0.2)
         self.settle()
         self.tally["runs"] += 1
         self.session_runs += 1
         self.tally["asked"] += count
         if made:
             self.events[event] += 1
-            word = {"hang-for-good": "hang"}.get(event, event)
-            if event in TARGET_COMMANDS and word not in carried_out(target)[commands_before:]:
+            if event in TARGET_COMMANDS and command_word(event) not in carried_out(target)[commands_before:]:
                 self.events[f"{event}, not yet carried out at the check"] += 1
         if answer is None or not answer["answered"]:
             self.tally["no answer"] += 1
@@ -533,7 +571,7 @@ class Soak:
             self.per_delivery = 0.8 * self.per_delivery + 0.2 * max(0.02, (time.monotonic() - clicked) / count)
 
     def check_run(self, target, count, event, marks, found, clicked):
-        entries = {r.title: r.entries()[marks.get(id(r), 0):] for r in self.recorders()}
+        entries = {r.title: logged(r)[marks.get(id(r), 0):] for r in self.recorders()}
         text = found[0] if found else None
         v = judge(count, event, target.title, entries, text)
         for failure in v.failures:
@@ -584,7 +622,7 @@ class Soak:
             target.command("endmodal")
         elif event in ("minimize", "hide"):
             target.command("restore")
-        elif event in ("close", "hang-for-good"):
+        elif event in RETIRES:
             if event == "close" and target.process.wait(scaled(15)) != 0:
                 self.fail("the target closed with a nonzero exit code")
             target.stop()
@@ -655,7 +693,7 @@ class Soak:
             ("keys elsewhere", self.tally["keys elsewhere"]),
             ("unreported shortfalls", self.tally["unreported shortfalls"]),
             ("wrong reasons", self.tally["wrong reasons"]),
-            ("untrue reasons the present program gives", self.tally["untrue reasons allowed"]),
+            ("Z read with Ctrl up", self.tally["Z read with Ctrl up"]),
             ("uncertain press taken by the target's dialog", self.tally["uncertain press taken by the target's dialog"]),
             ("miscounts (report against target)", self.tally["miscounts"]),
             ("no answer after a run", self.tally["no answer"]),

@@ -5,19 +5,27 @@ import unittest
 from soak import judge
 
 T, D = "Zedtap soak target 1", "Zedtap soak decoy"
-CTRL_DOWN = ("WM_KEYDOWN", 0x11, 0x001D0001)
-Z_DOWN = ("WM_KEYDOWN", 0x5A, 0x002C0001)
-CHAR = ("WM_CHAR", 0x1A, 0x002C0001)
-Z_UP = ("WM_KEYUP", 0x5A, 0xC02C0001)
-CTRL_UP = ("WM_KEYUP", 0x11, 0xC01D0001)
+# message, code, lParam, Ctrl down as the thread read it (the recorder's "ctrl")
+CTRL_DOWN = ("WM_KEYDOWN", 0x11, 0x001D0001, True)
+Z_DOWN = ("WM_KEYDOWN", 0x5A, 0x002C0001, True)
+CHAR = ("WM_CHAR", 0x1A, 0x002C0001, True)
+Z_UP = ("WM_KEYUP", 0x5A, 0xC02C0001, True)
+CTRL_UP = ("WM_KEYUP", 0x11, 0xC01D0001, False)
 PRESS = [CTRL_DOWN, Z_DOWN, CHAR, Z_UP, CTRL_UP]
-RIGHT_CTRL_DOWN = ("WM_KEYDOWN", 0x11, 0x011D0001)  # extended: the key the user holds
-SHIFT_DOWN = ("WM_KEYDOWN", 0x10, 0x002A0001)
-A_DOWN = ("WM_KEYDOWN", 0x41, 0x001E0001)
+# The four records read in order with Ctrl up at each: a plain Z, whose character is "z".
+PLAIN_PRESS = [("WM_KEYDOWN", 0x11, 0x001D0001, False), ("WM_KEYDOWN", 0x5A, 0x002C0001, False),
+               ("WM_CHAR", 0x7A, 0x002C0001, False), ("WM_KEYUP", 0x5A, 0xC02C0001, False),
+               ("WM_KEYUP", 0x11, 0xC01D0001, False)]
+# Ctrl let go between Ctrl down and Z down as the thread saw it; the character was still made
+# from Ctrl+Z's state when the message was translated.
+Z_ALONE_PRESS = [CTRL_DOWN, ("WM_KEYDOWN", 0x5A, 0x002C0001, False), CHAR, Z_UP, CTRL_UP]
+RIGHT_CTRL_DOWN = ("WM_KEYDOWN", 0x11, 0x011D0001, True)  # extended: the key the user holds
+SHIFT_DOWN = ("WM_KEYDOWN", 0x10, 0x002A0001, False)
+A_DOWN = ("WM_KEYDOWN", 0x41, 0x001E0001, False)
 
 
 def at(window, *keys):
-    return [(m, c, l, window, False) for m, c, l in keys]
+    return [(m, c, l, window, ctrl) for m, c, l, ctrl in keys]
 
 
 def report(delivered, asked, why, perhaps=False):
@@ -27,6 +35,11 @@ def report(delivered, asked, why, perhaps=False):
 STOLEN = "Another window came to the front during the delivery."
 BLOCKED = "A dialog of its own blocks the window."
 LATE = "The window did not come to the front within 0.5 s."
+NO_FOCUS = "The window came to the front, but no control in it has the keyboard focus."
+OUTSIDE = "The window came to the front, but the keyboard focus is outside it."
+MENU = "A menu of the window is open."
+MOVING = "The window is being moved or resized."
+UNREAD = "The window did not get to its messages in time."
 HUNG = "The window stopped responding."
 DISABLED = "The window is disabled and takes no input."
 GONE = "The window was closed, or its handle now names another program's window."
@@ -53,10 +66,46 @@ CASES = [
      1, None, ["keys other than Ctrl and Z reached the target"], {}),
     ("blocked with no dialog opened", 4, None, at("edit", *PRESS), [], report(1, 4, BLOCKED),
      1, "blocked", ["reason 'blocked' after event none"], {"wrong reasons": 1}),
-    ("slow to come forward under load", 4, None, at("edit", *PRESS), [], report(1, 4, LATE),
-     1, "late", [], {}),
-    ("not answering with no hang made", 4, None, at("edit", *PRESS), [], report(1, 4, HUNG, True),
-     1, "hung", [], {"untrue reasons allowed": 1}),
+    # Nothing fought the run: a busy machine is no reason to fall short, whatever the report says.
+    ("left alone, called not in front", 4, None, at("edit", *PRESS), [], report(1, 4, LATE),
+     1, "late", ["reason 'late' after event none"], {"wrong reasons": 1}),
+    ("left alone, called hung", 4, None, at("edit", *PRESS), [], report(1, 4, HUNG, True),
+     1, "hung", ["reason 'hung' after event none"], {"wrong reasons": 1}),
+    ("left alone, called unread", 4, None, at("edit", *PRESS), [], report(1, 4, UNREAD, True),
+     1, "unread", ["reason 'unread' after event none"], {"wrong reasons": 1}),
+    ("a hang of seconds, called hung", 4, "hang", at("edit", *PRESS), [], report(1, 4, HUNG, True),
+     1, "hung", ["reason 'hung' after event hang"], {"wrong reasons": 1}),
+    ("a hang of seconds, unread", 4, "hang", at("edit", *PRESS * 2), [], report(1, 4, UNREAD, True),
+     2, "unread", [], {}),
+    ("a hang for good, called hung", 4, "hang-for-good", at("edit", *PRESS), [], report(1, 4, HUNG),
+     1, "hung", [], {}),
+    # A menu or a move loop of the target's thread reads the keys itself: none reach its loop.
+    ("a menu open, reported", 5, "menu", at("edit", *PRESS * 2), [], report(2, 5, MENU),
+     2, "menu", [], {}),
+    ("a menu took presses, no report", 5, "sysmenu", at("edit", *PRESS * 3), [], None,
+     3, None, ["no report, but the target took 3 of 5"], {"unreported shortfalls": 1}),
+    ("a menu opened after the keys went in", 5, "menubar", at("edit", *PRESS * 2), [], report(2, 5, MENU, True),
+     2, "menu", [], {}),
+    ("a move loop called a menu", 4, "moveloop", at("edit", *PRESS), [], report(1, 4, MENU),
+     1, "menu", ["reason 'menu' after event moveloop"], {"wrong reasons": 1}),
+    ("a move loop, reported", 4, "moveloop", at("edit", *PRESS), [], report(1, 4, MOVING),
+     1, "moving", [], {}),
+    ("no focus, reported", 3, "nofocus", [], [], report(0, 3, NO_FOCUS),
+     0, "nofocus", [], {}),
+    ("no focus, called not in front", 3, "nofocus-for-good", [], [], report(0, 3, LATE),
+     0, "late", ["reason 'late' after event nofocus-for-good"], {"wrong reasons": 1}),
+    ("the focus in its own dialog", 4, "modal", at("edit", *PRESS), [], report(1, 4, OUTSIDE),
+     1, "focusout", [], {}),
+    ("the focus moved inside, called outside", 4, "focus", at("edit", *PRESS), [], report(1, 4, OUTSIDE),
+     1, "focusout", ["reason 'focusout' after event focus"], {"wrong reasons": 1}),
+    # A Z read with Ctrl up is a plain Z, whatever else the log says.
+    ("a press read with Ctrl up", 3, None, at("edit", *PRESS * 2, *PLAIN_PRESS), [], None,
+     2, None, ["keys other than Ctrl and Z reached the target", "1 Z reached the target with Ctrl up",
+               "no report, but the target took 2 of 3"], {"Z read with Ctrl up": 1, "unreported shortfalls": 1}),
+    ("a Z read with Ctrl up, in a reported run", 4, "hide", at("edit", *PRESS, *Z_ALONE_PRESS), [],
+     report(2, 4, STOLEN),
+     1, "stolen", ["1 Z reached the target with Ctrl up", "the report says (2,), the target took 1"],
+     {"Z read with Ctrl up": 1, "miscounts": 1}),
     ("closed, taken for blocked", 4, "close", at("edit", *PRESS), [], report(1, 4, BLOCKED),
      1, "blocked", ["reason 'blocked' after event close"], {"wrong reasons": 1}),
     ("closed, taken for disabled", 4, "close", at("edit", *PRESS), [], report(1, 4, DISABLED),
@@ -72,8 +121,8 @@ CASES = [
     ("a press in the dialog with no perhaps", 4, "modal", at("edit", *PRESS) + at("dialog", *PRESS), [],
      report(1, 4, BLOCKED),
      1, "blocked", ["keys reached other windows"], {"keys elsewhere": 3}),
-    ("the report names another count", 5, "hang", at("edit", *PRESS * 2), [], report(2, 6, HUNG),
-     2, "hung", ["the report names 6 and"], {}),
+    ("the report names another count", 5, "hang", at("edit", *PRESS * 2), [], report(2, 6, UNREAD),
+     2, "unread", ["the report names 6 and"], {}),
     ("a report that does not parse", 2, None, at("edit", *PRESS), [], "Something went wrong.",
      1, "?", ["a report that does not read as one", "reason '?' after event none"], {"wrong reasons": 1}),
 ]

@@ -292,7 +292,8 @@ class Recorder:
     def key_fields(self):
         """The fields of every key message line recorded so far."""
         with open(self.log) as f:
-            # Commands carried out ("cmd ...") are not key messages; a line not yet ended is not whole.
+            # Commands carried out ("cmd ...") and loops closed ("loop ...") are not key messages; a
+            # line not yet ended is not whole.
             return [line.split() for line in f.read().split("\n")[1:-1] if line.startswith("WM_")]
 
     def entries(self):
@@ -339,6 +340,12 @@ REASONS = {
     "minimized": "The window is minimized and could not be restored.",
     "blocked": "A dialog of its own blocks the window.",
     "late": "The window did not come to the front within 0.5 s.",
+    "nofocus": "The window came to the front, but no control in it has the keyboard focus.",
+    "focusout": "The window came to the front, but the keyboard focus is outside it.",
+    "menu": "A menu of the window is open.",
+    "moving": "The window is being moved or resized.",
+    "drag": "The window's program is in the middle of a drag with the mouse.",
+    "unread": "The window did not get to its messages in time.",
     "stolen": "Another window came to the front during the delivery.",
     "key": "A key was held down (Shift, Ctrl, Alt or Windows).",
     "disabled": "The window is disabled and takes no input.",
