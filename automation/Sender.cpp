@@ -16,6 +16,7 @@ constexpr DWORD kPollMs = 1;  // short: each wait ends within a millisecond of w
 constexpr ULONGLONG kForegroundWaitMs = 500;
 constexpr ULONGLONG kKeyReleaseWaitMs = 500;
 constexpr ULONGLONG kTakeWaitMs = 500;
+constexpr ULONGLONG kExposeWaitMs = 500;
 constexpr WORD kZKey = 0x5A;  // the Z key's virtual-key code ('Z')
 
 static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT record by build width");
@@ -157,6 +158,25 @@ bool WaitReadyForKeys(HWND target, HWND& focus) {
         kForegroundWaitMs, start);
 }
 
+// Under Wine a window shown again is mapped by the X window manager a moment later: the map
+// exposes the window, which invalidates it whole, and the manager then gives it the X focus.
+// Taking the focus, Wine's X driver sets the key state to the X server's, which never saw the
+// keys SendInput pressed: it releases them, and keys still queued are read without them (a Z
+// with Ctrl up). So the keys wait until the window has been exposed and painted, or 500 ms where
+// no exposure is seen (a look may fall between its coming and its paint; on Windows the window
+// is shown at once), and then until it is ready for them again.
+bool WaitExposed(HWND target, HWND& focus) {
+    bool exposed = false;
+    WaitUntil(
+        [&] {
+            const bool painted = Painted(target);
+            if (!painted) exposed = true;
+            return exposed && painted;
+        },
+        kExposeWaitMs);
+    return WaitReadyForKeys(target, focus);
+}
+
 enum class Taking { Taken, FrontLost, NotInTime };
 
 // Keys wait in the target thread's queue until it reads them, and whichever window has the focus
@@ -285,17 +305,19 @@ SendResult SendCtrlZ() {
     if (const SendStop why = Unanswered(target); why != SendStop::None) return {false, why};
     // A disabled window takes no keys.
     if (!desktop::IsWindowEnabled(target)) return {false, WhyDisabled(target, pid)};
+    bool reshown = true;
     if (desktop::IsIconic(target)) {
         // A minimized window is activated without the focus: the keys would reach no control.
         desktop::ShowWindow(target, SW_RESTORE);
         if (desktop::IsIconic(target)) return {false, SendStop::Minimized};
     } else {
         // The result says whether the window was visible before, not whether the call worked.
-        desktop::ShowWindow(target, SW_SHOW);
+        reshown = !desktop::ShowWindow(target, SW_SHOW);
     }
     if (!desktop::SetForegroundWindow(target)) return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
     HWND focus = nullptr;
-    if (!WaitReadyForKeys(target, focus)) return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
+    if (!WaitReadyForKeys(target, focus) || (reshown && !WaitExposed(target, focus)))
+        return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
     // A change inside the batch reaches the target's thread before the keys it has not read,
     // unless the thread read Ctrl and Z down just before: from here the two cannot be told
