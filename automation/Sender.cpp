@@ -2,6 +2,7 @@
 #include "BuildWidth.h"
 #include "Desktop.h"
 #include "uMain.h"
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -13,36 +14,46 @@ namespace {
 constexpr DWORD kSettleMs = 50;
 constexpr DWORD kAfterInputMs = 25;
 constexpr DWORD kPollMs = 1;  // short: each wait ends within a millisecond of what it waits for
-constexpr ULONGLONG kForegroundWaitMs = 500;
+constexpr ULONGLONG kReadyWaitMs = 500;
 constexpr ULONGLONG kKeyReleaseWaitMs = 500;
 constexpr ULONGLONG kTakeWaitMs = 500;
 constexpr ULONGLONG kExposeWaitMs = 500;
+// How long the waits for the target may go on while its thread shows that it is on its way; a
+// loaded machine can hold a thread longer than half a second, a user expects an answer sooner.
+constexpr ULONGLONG kPatienceMs = 2000;
 constexpr WORD kZKey = 0x5A;  // the Z key's virtual-key code ('Z')
 
 static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT record by build width");
 
-constexpr UINT kAnswerWaitMs = 150;
+// The system calls a thread hung once it has not looked at its queue for 5 s (IsHungAppWindow),
+// and an ask with SMTO_ABORTIFHUNG returns at once for such a thread: so a thread that does not
+// answer within this long has stopped responding by the system's own measure, and no load short
+// of that is taken for it.
+constexpr UINT kHungMs = 5000;
+constexpr UINT kWakeMs = 150;
 constexpr int kOwnerChainLimit = 16;  // owner links followed up from a window; guards against a loop
 
 // The row's window, or null when the handle no longer names a window of the row's process: a
 // closed window's handle may since have been given to another program's window.
-HWND TargetOf(const TListItem& row, DWORD& pid) {
+HWND TargetOf(const TListItem& row, DWORD& pid, DWORD& thread) {
     HWND window = buildwidth::WindowFromHandleText((*row.SubItems)[1]);
     auto rowPid = buildwidth::ParseHandleText<std::uint32_t>((*row.SubItems)[2]);
     if (!window || !rowPid || !desktop::IsWindow(window)) return nullptr;
     pid = 0;
-    if (!desktop::GetWindowThreadProcessId(window, &pid) || pid != *rowPid) return nullptr;
+    thread = desktop::GetWindowThreadProcessId(window, &pid);
+    if (!thread || pid != *rowPid) return nullptr;
     return window;
 }
 
-// Why the window's thread did not take WM_NULL within 150 ms, or None when it did. IsHungAppWindow
-// says so only after 5 s without a look at its queue, and ShowWindow on another thread's window
-// waits for that thread: without this, a thread that has just stopped answering would hold the
-// run. A window closed in the meantime answers nothing either, and must not be called hung.
+// Why the window's thread did not take WM_NULL, or None when it did. ShowWindow and
+// SetForegroundWindow on another thread's window wait for that thread, so nothing goes on
+// before it answered. A busy thread is waited for as long as the system would (a thread the
+// system already calls hung is not waited for at all); a window closed in the meantime answers
+// nothing either, and must not be called hung.
 SendStop Unanswered(HWND window) {
     DWORD_PTR result = 0;
     SetLastError(ERROR_SUCCESS);
-    if (desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWaitMs, &result))
+    if (desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kHungMs, &result))
         return SendStop::None;
     if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) return SendStop::WindowGone;
     // A window destroyed while the message waited in its queue fails the same way as a hung one.
@@ -92,35 +103,62 @@ SendStop WhyDisabled(HWND target, DWORD pid) {
     return search.found ? SendStop::Blocked : SendStop::Disabled;
 }
 
+// A pause that keeps the system from calling this thread hung: a run can outlast the 5 s the
+// system allows a thread that does not look at its queue. Only messages sent to our windows are
+// handled; input and paints wait for the run's end (see TForm1::Button1Click).
+void Pause(DWORD ms) {
+    desktop::Sleep(ms);
+    desktop::TakeSentMessages();
+}
+
 // Polls every millisecond until ready() holds or `limit` ms have passed since `start`.
 template <class Ready>
-bool WaitUntil(Ready ready, ULONGLONG limit, ULONGLONG start) {
+bool WaitUntil(Ready ready, ULONGLONG limit) {
+    const ULONGLONG start = desktop::GetTickCount64();
     while (!ready()) {
         if (desktop::GetTickCount64() - start >= limit) return false;
-        desktop::Sleep(kPollMs);
+        Pause(kPollMs);
     }
     return true;
 }
-template <class Ready>
-bool WaitUntil(Ready ready, ULONGLONG limit) {
-    return WaitUntil(ready, limit, desktop::GetTickCount64());
-}
 
-// SetForegroundWindow on another process's window may return before the change is done (Wine
-// completes it asynchronously, in the target's own thread). GetForegroundWindow answers the
-// target as soon as the target's thread has made it active, but keys go to the focus window of
-// that thread, which it sets a moment later; on a loaded machine that moment can outlast the
-// first records. So the wait is for the target's thread to have the target active and the
-// focus inside it.
-bool KeysRouteTo(HWND target, HWND& focus) {
-    if (desktop::GetForegroundWindow() != target) return false;
+GUITHREADINFO ThreadState(DWORD thread, bool& known) {
     GUITHREADINFO gui;
     std::memset(&gui, 0, sizeof gui);
     gui.cbSize = sizeof gui;
-    if (!desktop::GetGUIThreadInfo(desktop::GetWindowThreadProcessId(target, nullptr), &gui)) return false;
+    known = desktop::GetGUIThreadInfo(thread, &gui) != FALSE;
+    return gui;
+}
+
+// A loop of the target's thread that reads the keys itself, so that they never reach the focus
+// window: a menu (the menu bar entered from the keyboard, a popup or the system menu), a move or
+// size loop, or a drag loop, whose hidden window outside the target holds the mouse (OLE's
+// DoDragDrop takes every key message and dispatches none of them). None when there is none.
+SendStop LoopOf(const GUITHREADINFO& gui, HWND target) {
+    if (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) return SendStop::MenuOpen;
+    if (gui.flags & GUI_INMOVESIZE) return SendStop::MovingOrSizing;
+    // A button held down by the mouse captures it too, but it lies inside the target and its
+    // keys go on to the focus.
+    if (gui.hwndCapture && gui.hwndCapture != target && !desktop::IsChild(target, gui.hwndCapture))
+        return SendStop::MouseDrag;
+    return SendStop::None;
+}
+
+// Where keys sent now would go, or None when to the target: the foreground must be the target,
+// active in its thread, with no loop of that thread reading the keys and the focus inside it.
+// SetForegroundWindow on another process's window may return before the change is done (Wine
+// completes it asynchronously, in the target's own thread); GetForegroundWindow names the target
+// as soon as its thread made it active, and the focus is set a moment later.
+SendStop KeysRoute(HWND target, DWORD thread, HWND& focus) {
+    if (desktop::GetForegroundWindow() != target) return SendStop::NotInFront;
+    bool known = false;
+    const GUITHREADINFO gui = ThreadState(thread, known);
+    if (!known || gui.hwndActive != target) return SendStop::NotInFront;
+    if (const SendStop loop = LoopOf(gui, target); loop != SendStop::None) return loop;
     focus = gui.hwndFocus;
-    return gui.hwndActive == target && gui.hwndFocus &&
-           (gui.hwndFocus == target || desktop::IsChild(target, gui.hwndFocus));
+    if (!focus) return SendStop::NoFocus;
+    if (focus != target && !desktop::IsChild(target, focus)) return SendStop::FocusOutside;
+    return SendStop::None;
 }
 
 // A window's thread takes a paint request only after everything queued for it before: messages
@@ -132,30 +170,80 @@ void Invalidate(HWND window) {
 }
 bool Painted(HWND window) { return !desktop::GetUpdateRect(window, nullptr, FALSE); }
 
+// How far a target not yet ready has come: each step on counts as its thread being on its way.
+int Progress(SendStop seen) {
+    switch (seen) {
+    case SendStop::NotInFront: return 1;
+    case SendStop::NoFocus:
+    case SendStop::FocusOutside: return 2;
+    case SendStop::Unread: return 3;
+    default: return 0;  // a loop of its thread: that is the user's doing, not the thread's way
+    }
+}
+
+// The wait for the target's thread to make the change and get to its queue: 0.5 s, and 0.5 s more
+// from each sign that it is on its way (a step on, or an answer to WM_NULL while it has not yet
+// come as far as a loop of its own), up to kPatienceMs in all. What it last saw is the reason.
+class TargetWait {
+public:
+    TargetWait(HWND target, ULONGLONG limit) : target_(target), start_(desktop::GetTickCount64()), limit_(limit) {}
+
+    // Whether to look again after seeing `seen`; false once the wait is over, with `why` the
+    // reason (the thread may have stopped answering, or the window closed).
+    bool GoesOn(SendStop seen, SendStop& why) {
+        const ULONGLONG passed = desktop::GetTickCount64() - start_;
+        if (Progress(seen) > best_) {
+            best_ = Progress(seen);
+            Extend(passed);
+        }
+        if (passed < limit_) return true;
+        why = seen;
+        if (!Progress(seen) || passed >= kPatienceMs) return false;
+        why = Unanswered(target_);
+        if (why != SendStop::None) return false;
+        Extend(desktop::GetTickCount64() - start_);
+        return true;
+    }
+
+private:
+    void Extend(ULONGLONG passed) { limit_ = std::min(std::max(limit_, passed + kReadyWaitMs), kPatienceMs); }
+    HWND target_;
+    ULONGLONG start_;
+    ULONGLONG limit_;
+    int best_ = 0;
+};
+
 // In front with the focus, and with nothing left in its queue that could move the focus before
 // the keys are read: a program that activates another window of its own when it is activated
-// does so from a message it has queued, and keys read after it go to that window.
-bool WaitReadyForKeys(HWND target, HWND& focus) {
-    const ULONGLONG start = desktop::GetTickCount64();
+// does so from a message it has queued, and keys read after it go to that window. None when
+// ready, else why not.
+SendStop WaitReadyForKeys(HWND target, DWORD thread, HWND& focus) {
+    TargetWait wait(target, kReadyWaitMs);
     // The target's thread makes the change when it comes to what was sent to it, in order, so a
     // WM_NULL sent now is answered just after: waiting for that answer wakes this thread, which
     // dispatches nothing meanwhile, as soon as the change is likely done. The answer proves
-    // nothing by itself (nor does its absence; the wait's end asks again): the polls judge.
+    // nothing by itself (nor does its absence): the polls judge.
     DWORD_PTR answer = 0;
-    desktop::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerWaitMs, &answer);
+    desktop::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWakeMs, &answer);
     HWND invalidated = nullptr;
-    return WaitUntil(
-        [&] {
-            if (!KeysRouteTo(target, focus)) return false;
+    for (SendStop why = SendStop::None;;) {
+        SendStop seen = KeysRoute(target, thread, focus);
+        if (seen == SendStop::None) {
             if (focus != invalidated) {
                 Invalidate(focus);
                 invalidated = focus;
             }
             // A minimized window keeps no update region, and under Wine it keeps the focus too.
-            return Painted(focus) && !desktop::IsIconic(target) && KeysRouteTo(target, focus) &&
-                   focus == invalidated;
-        },
-        kForegroundWaitMs, start);
+            if (!Painted(focus)) seen = SendStop::Unread;
+            else if (desktop::IsIconic(target)) seen = SendStop::NotInFront;
+            else if ((seen = KeysRoute(target, thread, focus)) == SendStop::None) {
+                if (focus == invalidated) return SendStop::None;
+                seen = SendStop::Unread;  // the focus moved: its new window is asked to paint
+            }
+        }
+        if (!wait.GoesOn(seen, why)) return why;
+        Pause(kPollMs);
+    }
 }
 
 // Under Wine a window shown again is mapped by the X window manager a moment later: the map
@@ -165,7 +253,7 @@ bool WaitReadyForKeys(HWND target, HWND& focus) {
 // with Ctrl up). So the keys wait until the window has been exposed and painted, or 500 ms where
 // no exposure is seen (a look may fall between its coming and its paint; on Windows the window
 // is shown at once), and then until it is ready for them again.
-bool WaitExposed(HWND target, HWND& focus) {
+SendStop WaitExposed(HWND target, DWORD thread, HWND& focus) {
     bool exposed = false;
     WaitUntil(
         [&] {
@@ -174,31 +262,42 @@ bool WaitExposed(HWND target, HWND& focus) {
             return exposed && painted;
         },
         kExposeWaitMs);
-    return WaitReadyForKeys(target, focus);
+    return WaitReadyForKeys(target, thread, focus);
 }
 
-enum class Taking { Taken, FrontLost, NotInTime };
+// A loop of the target's thread open now, or None.
+SendStop LoopNow(HWND target, DWORD thread) {
+    bool known = false;
+    const GUITHREADINFO gui = ThreadState(thread, known);
+    return known ? LoopOf(gui, target) : SendStop::None;
+}
 
 // Keys wait in the target thread's queue until it reads them, and whichever window has the focus
 // of that thread then gets them. A thread told that it lost the foreground (by our hand-back or
 // by any other program) before it read them drops them: on a loaded machine that happens to a
 // quarter of the deliveries without the 25 ms pause, and to one in a hundred with it. So the
 // foreground goes back only once the thread has read the keys, and a delivery counts only when
-// it read them while the target was still in front.
-Taking AwaitTaking(HWND target, HWND focus) {
+// it read them while the target was still in front, outside any loop of its own. None when it
+// did, else why not.
+SendStop AwaitTaking(HWND target, DWORD thread, HWND focus) {
     Invalidate(focus);
-    const ULONGLONG start = desktop::GetTickCount64();
-    for (;;) {
+    TargetWait wait(target, kTakeWaitMs);
+    for (SendStop why = SendStop::None;;) {
         const bool inFront = desktop::GetForegroundWindow() == target;
         // A hidden or minimized window has no update region at all, so a clean one says nothing of
         // its keys: a target that hid or minimized itself has left the front whatever the
         // foreground says (Wine's still names it a moment after a minimize).
-        if (Painted(focus))
-            return inFront && desktop::IsWindowVisible(target) && !desktop::IsIconic(target) ? Taking::Taken
-                                                                                             : Taking::FrontLost;
-        if (!inFront) return Taking::FrontLost;
-        if (desktop::GetTickCount64() - start >= kTakeWaitMs) return Taking::NotInTime;
-        desktop::Sleep(kPollMs);  // short too so that a change of foreground is not seen late
+        if (Painted(focus)) {
+            if (!inFront) return SendStop::ForegroundLost;
+            // Painted after the keys were read: a loop open now may have been the one that read them.
+            if (const SendStop loop = LoopNow(target, thread); loop != SendStop::None) return loop;
+            return desktop::IsWindowVisible(target) && !desktop::IsIconic(target) ? SendStop::None
+                                                                                 : SendStop::ForegroundLost;
+        }
+        if (!inFront) return SendStop::ForegroundLost;
+        if (const SendStop loop = LoopNow(target, thread); loop != SendStop::None) return loop;
+        if (!wait.GoesOn(SendStop::Unread, why)) return why;
+        Pause(kPollMs);  // short too so that a change of foreground is not seen late
     }
 }
 
@@ -246,23 +345,24 @@ INPUT KeyRecord(WORD vk, DWORD flags) {
 
 struct Injected {
     int records;   // the records that went in, in order
-    bool refused;  // the system inserted nothing of the next one
+    SendStop why;  // why the rest did not: None when all four did
 };
 
-// One record at a time, each only while the target is still in front, so that no record of the
-// batch reaches a window that came to the front in between. When one does, or the system refuses
-// a record (input blocked by another thread, for one), only the releases of the keys already
-// pressed follow: nothing may stay down.
-Injected SendKeys(HWND target) {
+// One record at a time, each only while the target is still in front and its thread in no loop
+// that reads keys itself, so that no record of the batch reaches a window that came to the front
+// or a menu that opened in between. When one does, or the system refuses a record (input blocked
+// by another thread, for one), only the releases of the keys already pressed follow: nothing may
+// stay down.
+Injected SendKeys(HWND target, DWORD thread) {
     const WORD z = ZKey();
     const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
                             KeyRecord(VK_LCONTROL, KEYEVENTF_KEYUP)};
     for (int i = 0; i < 4; ++i) {
-        bool refused = false;
-        if (desktop::GetForegroundWindow() == target) {
+        SendStop why = desktop::GetForegroundWindow() == target ? LoopNow(target, thread) : SendStop::ForegroundLost;
+        if (why == SendStop::None) {
             INPUT record = batch[i];
             if (desktop::SendInput(1, &record, buildwidth::kInputSize) == 1) continue;
-            refused = true;
+            why = SendStop::InputRefused;
         }
         // Pressed so far: Ctrl after record 1, and Z too after record 2; Z is up after record 3. A
         // refused release is asked once more.
@@ -271,9 +371,9 @@ Injected SendKeys(HWND target) {
         if (i == 2) release[n++] = batch[2];
         if (i >= 1) release[n++] = batch[3];
         for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
-        return {i, refused};
+        return {i, why};
     }
-    return {4, false};
+    return {4, SendStop::None};
 }
 
 
@@ -293,13 +393,13 @@ SendResult StopAfterFront(SendStop why, bool uncertain = false) {
 SendResult SendCtrlZ() {
     TListItem* row = Form1 ? Form1->ListView1->Selected() : nullptr;
     if (!row) return {false, SendStop::WindowGone};
-    DWORD pid = 0;
-    HWND target = TargetOf(*row, pid);
+    DWORD pid = 0, thread = 0;
+    HWND target = TargetOf(*row, pid, thread);
     if (!target) return {false, SendStop::WindowGone};
     // Our own thread is the one running this loop: it could not take the keys, and the foreground
     // is not to be moved for them.
     if (pid == desktop::GetCurrentProcessId()) return {false, SendStop::OwnProcess};
-    desktop::Sleep(kSettleMs);
+    Pause(kSettleMs);
     // ShowWindow and SetForegroundWindow wait on a thread that has stopped answering.
     if (desktop::IsHungAppWindow(target)) return {false, SendStop::NotResponding};
     if (const SendStop why = Unanswered(target); why != SendStop::None) return {false, why};
@@ -316,28 +416,23 @@ SendResult SendCtrlZ() {
     }
     if (!desktop::SetForegroundWindow(target)) return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
     HWND focus = nullptr;
-    if (!WaitReadyForKeys(target, focus) || (reshown && !WaitExposed(target, focus)))
-        return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
+    SendStop ready = WaitReadyForKeys(target, thread, focus);
+    if (ready == SendStop::None && reshown) ready = WaitExposed(target, thread, focus);
+    if (ready != SendStop::None) return StopAfterFront(ready);
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
     // A change inside the batch reaches the target's thread before the keys it has not read,
     // unless the thread read Ctrl and Z down just before: from here the two cannot be told
     // apart, so once Z went down the report says the delivery may have arrived.
-    const Injected injected = SendKeys(target);
-    if (injected.records < 4)
-        return StopAfterFront(injected.refused ? SendStop::InputRefused : SendStop::ForegroundLost,
-                              injected.records >= 2);
+    const Injected injected = SendKeys(target, thread);
+    if (injected.records < 4) return StopAfterFront(injected.why, injected.records >= 2);
     const LONGLONG keysIn = FineNow();
-    switch (AwaitTaking(target, focus)) {
-    case Taking::Taken: break;
-    case Taking::FrontLost: return StopAfterFront(SendStop::ForegroundLost, true);
-    // Not read in half a second: the thread has stopped answering, and whether the keys still
-    // arrive cannot be known from here.
-    case Taking::NotInTime: return StopAfterFront(SendStop::NotResponding, true);
-    }
+    // Not read: another window came to the front, a loop of its thread opened, or the thread did
+    // not get to them; whether they still arrive cannot be known from here.
+    if (const SendStop why = AwaitTaking(target, thread, focus); why != SendStop::None) return StopAfterFront(why, true);
     // The pause after the keys counts from the keys: the wait for them to be read is a part of it.
     // Whole milliseconds passed, rounded down, so that the pause is never cut short.
     const DWORD passed = MsSince(keysIn);
-    if (passed < kAfterInputMs) desktop::Sleep(kAfterInputMs - passed);
+    if (passed < kAfterInputMs) Pause(kAfterInputMs - passed);
     HandBack();
     return {true, SendStop::None};
 }
@@ -351,6 +446,12 @@ std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, S
     case SendStop::Minimized: reason = L"The window is minimized and could not be restored."; break;
     case SendStop::Blocked: reason = L"A dialog of its own blocks the window."; break;
     case SendStop::NotInFront: reason = L"The window did not come to the front within 0.5 s."; break;
+    case SendStop::NoFocus: reason = L"The window came to the front, but no control in it has the keyboard focus."; break;
+    case SendStop::FocusOutside: reason = L"The window came to the front, but the keyboard focus is outside it."; break;
+    case SendStop::MenuOpen: reason = L"A menu of the window is open."; break;
+    case SendStop::MovingOrSizing: reason = L"The window is being moved or resized."; break;
+    case SendStop::MouseDrag: reason = L"The window's program is in the middle of a drag with the mouse."; break;
+    case SendStop::Unread: reason = L"The window did not get to its messages in time."; break;
     case SendStop::ForegroundLost: reason = L"Another window came to the front during the delivery."; break;
     case SendStop::KeyHeld: reason = L"A key was held down (Shift, Ctrl, Alt or Windows)."; break;
     case SendStop::Disabled: reason = L"The window is disabled and takes no input."; break;

@@ -7,12 +7,18 @@
 enum class SendStop {
     None,            // nothing stops the run
     WindowGone,      // closed, or its handle now names another program's window
-    NotResponding,   // the window's thread does not answer
+    NotResponding,   // the window's thread has not looked at its messages for 5 s, as the system counts a hung one
     Minimized,       // minimized and could not be restored
     Blocked,         // disabled, and a dialog of its own is open
     Disabled,        // disabled, with no dialog of its own open
     OwnProcess,      // a window of Zedtap's own process
-    NotInFront,      // not the foreground window, with the focus in it, within 0.5 s
+    NotInFront,      // never the foreground window with its thread's active window, within the wait
+    NoFocus,         // in front, but no control of it has the keyboard focus
+    FocusOutside,    // in front, but the keyboard focus is in a window outside it
+    MenuOpen,        // its thread is in a menu loop, which reads the keys itself
+    MovingOrSizing,  // its thread is in a move or size loop, which reads the keys itself
+    MouseDrag,       // a window of its thread outside it holds the mouse: a drag loop, which eats the keys
+    Unread,          // its thread answered but did not get to its queued messages in time
     ForegroundLost,  // another window came to the front during the delivery
     KeyHeld,         // a modifier was still down 0.5 s on
     InputRefused,    // SendInput inserted fewer records than it was given

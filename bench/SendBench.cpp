@@ -27,6 +27,11 @@ struct Moments {
     double at[kMoments] = {};
     bool seen[kMoments] = {};
     double pauseOver = 0;  // how much longer than asked the Sleep that ends the pause after the keys took
+    // Checks spread over the delivery, inside the parts above: all the time each took, and how often.
+    double threadStateMs = 0;  // GetGUIThreadInfo: the focus, and the loops that read keys
+    int threadStateCalls = 0;
+    double sentMs = 0;  // TakeSentMessages after each pause and poll
+    int sentCalls = 0;
 };
 std::vector<Moments> g_moments;
 HWND g_target = nullptr;
@@ -47,7 +52,7 @@ struct Part {
 // The parts in the order the sender goes through them.
 const Part kParts[] = {
     {"50 ms pause", kSettle, kSettled},
-    {"hung check and WM_NULL", kSettled, kAnswered},
+    {"sent msgs, hung check, WM_NULL", kSettled, kAnswered},
     {"other checks and show", kAnswered, kShown},
     {"foreground call", kShown, kFrontCalled},
     {"wake (WM_NULL)", kFrontCalled, kWoken},
@@ -80,6 +85,22 @@ void PrintParts() {
     }
     std::printf("    %-26s %7.2f  (beyond the 75 ms of pauses %.2f)\n", "sum of the medians", medianSum,
                 medianSum - 75.0);
+    // Inside those parts: the checks made all along a delivery, each delivery's total.
+    std::vector<double> state, sent, stateCalls, sentCalls;
+    for (const Moments& m : g_moments)
+        if (m.seen[kHandedBack]) {
+            state.push_back(m.threadStateMs);
+            sent.push_back(m.sentMs);
+            stateCalls.push_back(m.threadStateCalls);
+            sentCalls.push_back(m.sentCalls);
+        }
+    std::printf("  inside them, each delivery's total, ms (median, 90th percentile, worst; median calls):\n");
+    std::printf("    %-26s %7.2f %7.2f %7.2f  (%.0f)\n", "thread state: focus, loops", Percentile(state, 0.5),
+                Percentile(state, 0.9), state.empty() ? 0.0 : *std::max_element(state.begin(), state.end()),
+                Percentile(stateCalls, 0.5));
+    std::printf("    %-26s %7.2f %7.2f %7.2f  (%.0f)\n", "sent messages taken", Percentile(sent, 0.5),
+                Percentile(sent, 0.9), sent.empty() ? 0.0 : *std::max_element(sent.begin(), sent.end()),
+                Percentile(sentCalls, 0.5));
     // Each delivery against its own two pauses as long as they really took: under load a Sleep(25)
     // can take twice that, which no sender can help. The second pause counts from the keys, the
     // wait for them to be read within it.
@@ -183,6 +204,27 @@ BOOL __real__ZN7desktop15IsWindowEnabledEP6HWND__(HWND window);
 BOOL __real__ZN7desktop10ShowWindowEP6HWND__i(HWND window, int command);
 HWND __real__ZN7desktop19GetForegroundWindowEv();
 BOOL __real__ZN7desktop15IsWindowVisibleEP6HWND__(HWND window);
+BOOL __real__ZN7desktop16GetGUIThreadInfoEmP16tagGUITHREADINFO(DWORD thread, GUITHREADINFO* info);
+void __real__ZN7desktop16TakeSentMessagesEv();
+
+BOOL __wrap__ZN7desktop16GetGUIThreadInfoEmP16tagGUITHREADINFO(DWORD thread, GUITHREADINFO* info) {
+    const double start = Now();
+    const BOOL result = __real__ZN7desktop16GetGUIThreadInfoEmP16tagGUITHREADINFO(thread, info);
+    if (!g_moments.empty()) {
+        g_moments.back().threadStateMs += Now() - start;
+        ++g_moments.back().threadStateCalls;
+    }
+    return result;
+}
+
+void __wrap__ZN7desktop16TakeSentMessagesEv() {
+    const double start = Now();
+    __real__ZN7desktop16TakeSentMessagesEv();
+    if (!g_moments.empty()) {
+        g_moments.back().sentMs += Now() - start;
+        ++g_moments.back().sentCalls;
+    }
+}
 
 // The target is looked at for its visibility once its thread has painted after the keys.
 BOOL __wrap__ZN7desktop15IsWindowVisibleEP6HWND__(HWND window) {

@@ -23,7 +23,7 @@ BOOL IsHungAppWindow(HWND window);
 BOOL IsIconic(HWND window);
 BOOL IsWindowEnabled(HWND window);
 BOOL IsWindowVisible(HWND window);
-// Whether a window's thread still answers: WM_NULL, sent with a short limit.
+// Whether a window's thread still answers: WM_NULL, sent with a limit.
 LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result);
 DWORD GetCurrentProcessId();
@@ -41,6 +41,10 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 SHORT VkKeyScanW(WCHAR ch);
 UINT SendInput(UINT count, INPUT* inputs, int size);
 void Sleep(DWORD milliseconds);
+// Handles the messages other threads have sent to this thread's windows, and nothing else: no
+// input, no paint, no posted message. A thread that has not looked at its queue for 5 s counts as
+// hung to the system (IsHungAppWindow), and a run lasts longer than that.
+void TakeSentMessages();
 // The clock that bounds the sender's waits; a Sleep(1) can last a whole 15.6 ms timer tick.
 ULONGLONG GetTickCount64();
 // The fine clock that measures how much of the pause after the keys has passed: the tick count

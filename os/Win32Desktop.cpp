@@ -56,6 +56,10 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase) { return ::GetUpdateRect
 SHORT VkKeyScanW(WCHAR ch) { return ::VkKeyScanW(ch); }
 UINT SendInput(UINT count, INPUT* inputs, int size) { return ::SendInput(count, inputs, size); }
 void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+void TakeSentMessages() {
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
 ULONGLONG GetTickCount64() { return ::GetTickCount64(); }
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) { return ::QueryPerformanceCounter(count); }
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) { return ::QueryPerformanceFrequency(frequency); }

@@ -89,6 +89,22 @@ void TForm1::FormCreate(TObject*) { RefreshWindowList(); }
 void TForm1::ListView1SelectItem(TObject*, TListItem*, bool Selected) { Button1->SetEnabled(Selected); }
 
 void TForm1::Button1Click(TObject*) {
+    // The run lets messages sent to our windows through (the system would call the program hung
+    // otherwise): a click sent by another program then starts no second run, and a close waits
+    // for the run's end, as they did when the run took nothing from the queue.
+    static bool running = false;
+    if (running) return;
+    struct Run {
+        TForm1& form;
+        explicit Run(TForm1& f) : form(f) {
+            running = true;
+            form.HoldClose(true);
+        }
+        ~Run() {
+            running = false;
+            form.HoldClose(false);
+        }
+    } run(*this);
     // Read once; exactly `count` deliveries, none for zero or less, unless one cannot be made.
     const int count = SpinEdit1->Value();
     int delivered = 0;

@@ -158,11 +158,24 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_CLOSE:
+        if (holdClose_) {
+            closeHeld_ = true;
+            return 0;
+        }
+        break;
     case WM_DESTROY:
         if (Application && Application->MainForm() == this) PostQuitMessage(0);
         break;
     }
     return TWinControl::WndProc(message, wParam, lParam);
+}
+
+void TForm::HoldClose(bool hold) {
+    holdClose_ = hold;
+    if (hold || !closeHeld_) return;
+    closeHeld_ = false;
+    PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 // ---- TApplication ----

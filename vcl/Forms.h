@@ -35,6 +35,11 @@ public:
     // resource the form shows the application's icon; a damaged one is an error.
     void LoadIconFromResource(const wchar_t* name);
 
+    // While held, a close asked of the form (WM_CLOSE, sent by another program or the system)
+    // waits, and is posted again once the hold ends: a handler that lets sent messages through
+    // goes on with its window in place.
+    void HoldClose(bool hold);
+
 protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -50,6 +55,8 @@ private:
 
     int dpi_ = 96;
     bool loading_ = false;
+    bool holdClose_ = false;
+    bool closeHeld_ = false;
     HFONT font_ = nullptr;
     const BYTE* iconFile_ = nullptr;  // resource memory: lives as long as the module
     DWORD iconFileSize_ = 0;

@@ -1,28 +1,32 @@
 // The Ctrl-Z sender against a scripted desktop: which calls one delivery makes and in what order,
 // the keyboard records it injects, when it stops the run and what it then tells the user.
 //
-// One delivery, in full (target T of process P and thread X, the sender's own window W):
+// One delivery, in full (target T of process P and thread X, the sender's own window W; every
+// Sleep is followed by TakeSentMessages):
 //   IsWindow(T)  GetWindowThreadProcessId(T)        the row still names a window of P
 //   GetCurrentProcessId                             P is not the sender's own process
 //   Sleep(50)
-//   IsHungAppWindow(T)  SendMessageTimeoutW(T, WM_NULL, 150 ms)
+//   IsHungAppWindow(T)  SendMessageTimeoutW(T, WM_NULL, 5 s, abort if hung)
 //   IsWindowEnabled(T)  IsIconic(T)                 before the calls that could block on it
 //   ShowWindow(T, SW_SHOW)  SetForegroundWindow(T)       (SW_RESTORE when T is minimized)
 //   GetTickCount64  SendMessageTimeoutW(T, WM_NULL, 150 ms)
 //                                                   answered once X is through the change
-//   GetForegroundWindow [GetWindowThreadProcessId(T) GetGUIThreadInfo(X)]
-//   InvalidateRect(T, 0,0,1,1)  GetUpdateRect(T)  and T still so
+//   GetForegroundWindow [GetGUIThreadInfo(X)]       in front, active, in no loop, focus inside
+//   InvalidateRect(T, 0,0,1,1)  GetUpdateRect(T)  IsIconic(T)  and T still so
 //                                                   then Sleep(1) and again, until T is in front
 //                                                   with the focus in it and has painted the
-//                                                   pixel, so has nothing queued, or 500 ms
+//                                                   pixel, so has nothing queued: 500 ms, and
+//                                                   500 ms more from each sign that X is on its
+//                                                   way, up to 2 s
 //   [T shown again: GetUpdateRect(T) until its exposure is painted, or 500 ms; the wait above again]
 //   GetTickCount64  GetAsyncKeyState x 8            no modifier down, else poll up to 500 ms
-//   VkKeyScanW('Z')  4 x (GetForegroundWindow  SendInput(1, record, sizeof(INPUT)))
+//   VkKeyScanW('Z')  4 x (GetForegroundWindow  GetGUIThreadInfo(X)  SendInput(1, record, sizeof(INPUT)))
 //   QueryPerformanceCounter                         the keys are in
 //   InvalidateRect(T, 0,0,1,1)  GetTickCount64  GetForegroundWindow  GetUpdateRect(T)
-//                                                   then Sleep(1) and again, until T's thread has
-//                                                   painted it, so has read the keys, or 500 ms
-//   IsWindowVisible(T)  QueryPerformanceCounter  QueryPerformanceFrequency
+//                                                   then GetGUIThreadInfo(X), Sleep(1) and again,
+//                                                   until T's thread has painted it, so has read
+//                                                   the keys (as long as the wait before them)
+//   GetGUIThreadInfo(X)  IsWindowVisible(T)  IsIconic(T)  QueryPerformanceCounter  QueryPerformanceFrequency
 //   Sleep(25 less the whole ms since the keys), when that is more than 0
 //   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
 #include "Sender.h"
@@ -151,8 +155,9 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
                                       {"GetWindowThreadProcessId", {t}},
                                       {"GetCurrentProcessId", {}},
                                       {"Sleep", {50}},
+                                      {"TakeSentMessages", {}},
                                       {"IsHungAppWindow", {t}},
-                                      {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 150}},
+                                      {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000}},
                                       {"IsWindowEnabled", {t}},
                                       {"IsIconic", {t}},
                                       {"ShowWindow", {t, SW_SHOW}},
@@ -164,24 +169,23 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
         expected.push_back({"GetForegroundWindow", {}});
         expected.push_back({"GetTickCount64", {}});
         expected.push_back({"Sleep", {1}});
+        expected.push_back({"TakeSentMessages", {}});
     }
     // In front, the focus not yet set: the thread is asked too.
     for (int i = 0; i < c.focusArrivesAfter; ++i) {
         expected.push_back({"GetForegroundWindow", {}});
-        expected.push_back({"GetWindowThreadProcessId", {t}});
         expected.push_back({"GetGUIThreadInfo", {kThread}});
         expected.push_back({"GetTickCount64", {}});
         expected.push_back({"Sleep", {1}});
+        expected.push_back({"TakeSentMessages", {}});
     }
     // Ready: the thread is asked to paint a pixel, has done so, and is still ready.
     expected.push_back({"GetForegroundWindow", {}});
-    expected.push_back({"GetWindowThreadProcessId", {t}});
     expected.push_back({"GetGUIThreadInfo", {kThread}});
     expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
     expected.push_back({"GetUpdateRect", {t, FALSE}});
     expected.push_back({"IsIconic", {t}});
     expected.push_back({"GetForegroundWindow", {}});
-    expected.push_back({"GetWindowThreadProcessId", {t}});
     expected.push_back({"GetGUIThreadInfo", {kThread}});
     expected.push_back({"GetTickCount64", {}});
     for (int key : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN})
@@ -189,6 +193,7 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     expected.push_back({"VkKeyScanW", {90}});
     for (int i = 0; i < 4; ++i) {
         expected.push_back({"GetForegroundWindow", {}});
+        expected.push_back({"GetGUIThreadInfo", {kThread}});
         expected.push_back({"SendInput", {1, static_cast<long long>(sizeof(INPUT))}});
     }
     expected.push_back({"QueryPerformanceCounter", {}});
@@ -196,11 +201,13 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     expected.push_back({"GetTickCount64", {}});
     expected.push_back({"GetForegroundWindow", {}});
     expected.push_back({"GetUpdateRect", {t, FALSE}});
+    expected.push_back({"GetGUIThreadInfo", {kThread}});
     expected.push_back({"IsWindowVisible", {t}});
     expected.push_back({"IsIconic", {t}});
     expected.push_back({"QueryPerformanceCounter", {}});
     expected.push_back({"QueryPerformanceFrequency", {}});
     expected.push_back({"Sleep", {25}});
+    expected.push_back({"TakeSentMessages", {}});
     expected.push_back({"ShowWindow", {own, SW_SHOW}});
     if (c.showOwnWindowResult) expected.push_back({"SetForegroundWindow", {own}});
     ExpectCalls(expected);
@@ -560,16 +567,18 @@ struct TakeCase {
 
 class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterface<TakeCase> {};
 
-// The foreground is handed back only once the target's thread has read its keys; one that does
-// not within 500 ms stops the run as not responding. Polled every millisecond, and the polls are
-// the first part of the 25 ms pause after the keys (the scripted clock moves only in Sleep).
+// The foreground is handed back only once the target's thread has read its keys; one that still
+// answers is waited for 500 ms, and 500 ms more each time it answers, up to 2 s, then the run
+// stops: it did not get to them. Polled every millisecond, and the polls are the first part of
+// the 25 ms pause after the keys (the scripted clock moves only in Sleep).
 TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const auto& c = GetParam();
     SurveyTarget();
     Desk().inputTakenAfter = c.takenAfter;
     const SendResult result = SendCtrlZ();
     EXPECT_EQ(result.delivered, c.delivered);
-    EXPECT_EQ(result.stop, c.delivered ? SendStop::None : SendStop::NotResponding);
+    EXPECT_EQ(result.stop, c.delivered ? SendStop::None : SendStop::Unread);
+    EXPECT_EQ(result.uncertain, !c.delivered);
     const std::vector<Expected> calls = Calls();
     const auto lastPoll = std::find_if(calls.rbegin(), calls.rend(),
                                        [](const Expected& call) { return call.name == "GetUpdateRect"; }).base();
@@ -582,12 +591,16 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const std::vector<Expected> tail(lastPoll, calls.end());
     const long long t = Num(kTarget), own = Num(Application->ActiveFormHandle());
     std::vector<Expected> expected;
+    expected.push_back({"GetGUIThreadInfo", {kThread}});
     if (c.delivered) {
         expected.push_back({"IsWindowVisible", {t}});
         expected.push_back({"IsIconic", {t}});
         expected.push_back({"QueryPerformanceCounter", {}});
         expected.push_back({"QueryPerformanceFrequency", {}});
-        if (c.pauseLeftMs) expected.push_back({"Sleep", {c.pauseLeftMs}});
+        if (c.pauseLeftMs) {
+            expected.push_back({"Sleep", {c.pauseLeftMs}});
+            expected.push_back({"TakeSentMessages", {}});
+        }
     } else {
         expected.push_back({"GetTickCount64", {}});
     }
@@ -599,7 +612,9 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
 INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
                          ::testing::Values(TakeCase{0, true, 0, 25}, TakeCase{3, true, 3, 22}, TakeCase{24, true, 24, 1},
                                            TakeCase{25, true, 25, 0}, TakeCase{500, true, 500, 0},
-                                           TakeCase{501, false, 500, 0}, TakeCase{-1, false, 500, 0}));
+                                           // It answered at 500 ms: on its way.
+                                           TakeCase{501, true, 501, 0}, TakeCase{2000, true, 2000, 0},
+                                           TakeCase{2001, false, 2000, 0}, TakeCase{-1, false, 2000, 0}));
 
 // A poll's Sleep(1) lasts 4 ms on a loaded machine: the pause after the keys counts the time that
 // really passed, not the polls, and is never cut short.
@@ -627,27 +642,29 @@ TEST_F(ScriptedSender, PauseAfterTheKeysCountsTheTimeTheWaitReallyTook) {
 // program that activates another of its windows when activated): the keys wait until the
 // thread has dealt with its queue and is still ready.
 TEST_F(ScriptedSender, WaitsForTheTargetsThreadToEmptyItsQueueBeforeInjecting) {
-    for (int settled : {0, 4, 500, 501, -1}) {
+    // The thread answers each ask at the end of a wait, so the wait goes on to 2 s.
+    for (int settled : {0, 4, 500, 501, 2000, 2001, -1}) {
         SCOPED_TRACE(settled);
         scripted::Reset();
         SurveyTarget();
         Desk().settledAfter = settled;
-        const bool ready = settled >= 0 && settled <= 500;
+        const bool ready = settled >= 0 && settled <= 2000;
         const SendResult result = SendCtrlZ();
         EXPECT_EQ(result.delivered, ready);
-        EXPECT_EQ(result.stop, ready ? SendStop::None : SendStop::NotInFront);
+        EXPECT_EQ(result.stop, ready ? SendStop::None : SendStop::Unread);
         EXPECT_EQ(Desk().Count("SendInput"), ready ? 4 : 0);
         long long waited = 0;
         for (const auto& call : Desk().calls)
             if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
-        EXPECT_EQ(waited, ready ? settled : 500);
+        EXPECT_EQ(waited, ready ? settled : 2000);
     }
 }
 
 struct WaitCase {
     int foregroundArrivesAfter;
     int focusArrivesAfter;
-    bool injects;
+    long long polls;  // Sleep(1)s before the wait ended
+    SendStop stop;
     friend void PrintTo(const WaitCase& c, std::ostream* out) {
         *out << "foreground after " << c.foregroundArrivesAfter << " polls, focus " << c.focusArrivesAfter
              << " later";
@@ -656,30 +673,231 @@ struct WaitCase {
 
 class ForegroundWait : public ScriptedSender, public ::testing::WithParamInterface<WaitCase> {};
 
-// Polls every millisecond and injects only once the target is in front with the focus in it; after
-// 500 ms it stops the run without input, handing the foreground back.
-TEST_P(ForegroundWait, InjectsOnlyOnceTheKeysWouldReachTheTargetWithin500Ms) {
+// Polls every millisecond and injects only once the target is in front with the focus in it. The
+// wait is 500 ms, renewed from each step on and from each answer of a thread that is on its way,
+// up to 2 s; then it stops the run without input, handing the foreground back, with what it saw.
+TEST_P(ForegroundWait, InjectsOnlyOnceTheKeysWouldReachTheTargetWithinTheWait) {
     const auto& c = GetParam();
     SurveyTarget();
     Desk().foregroundArrivesAfter = c.foregroundArrivesAfter;
     Desk().focusArrivesAfter = c.focusArrivesAfter;
     const SendResult result = SendCtrlZ();
-    EXPECT_EQ(result.delivered, c.injects);
-    EXPECT_EQ(result.stop, c.injects ? SendStop::None : SendStop::NotInFront);
-    EXPECT_EQ(Desk().Count("SendInput"), c.injects ? 4 : 0);
+    const bool injects = c.stop == SendStop::None;
+    EXPECT_EQ(result.delivered, injects);
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_EQ(Desk().Count("SendInput"), injects ? 4 : 0);
     EXPECT_EQ(Desk().Count("SetForegroundWindow"), 2);  // to the target, and back
-    int polls = c.foregroundArrivesAfter < 0 ? 500 : std::min(c.foregroundArrivesAfter + c.focusArrivesAfter, 500);
     long long waited = 0;
     for (const auto& call : Desk().calls)
         if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
-    EXPECT_EQ(waited, polls);
+    EXPECT_EQ(waited, c.polls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrivals, ForegroundWait,
-                         ::testing::Values(WaitCase{0, 0, true}, WaitCase{1, 0, true}, WaitCase{500, 0, true},
-                                           WaitCase{501, 0, false}, WaitCase{-1, 0, false},
-                                           WaitCase{0, 7, true}, WaitCase{300, 200, true},
-                                           WaitCase{300, 201, false}, WaitCase{0, 1000, false}));
+                         ::testing::Values(WaitCase{0, 0, 0, SendStop::None}, WaitCase{1, 0, 1, SendStop::None},
+                                           WaitCase{500, 0, 500, SendStop::None},
+                                           // Not in front at 500 ms, but it answered: on its way.
+                                           WaitCase{501, 0, 501, SendStop::None},
+                                           WaitCase{2000, 0, 2000, SendStop::None},
+                                           WaitCase{2001, 0, 2000, SendStop::NotInFront},
+                                           WaitCase{-1, 0, 2000, SendStop::NotInFront},
+                                           WaitCase{0, 7, 7, SendStop::None},
+                                           // In front at 300 ms: the wait runs to 800 ms.
+                                           WaitCase{300, 200, 500, SendStop::None},
+                                           WaitCase{300, 201, 501, SendStop::None},
+                                           WaitCase{1500, 500, 2000, SendStop::None},
+                                           WaitCase{1500, 501, 2000, SendStop::NoFocus},
+                                           WaitCase{0, 100000, 2000, SendStop::NoFocus}));
+
+// ---- what the wait before the keys last saw ------------------------------------------------------
+
+struct SeenCase {
+    const char* name;
+    std::function<void(scripted::Window& target)> state;  // the target's state from before the click
+    SendStop stop;
+    long long polls;  // a loop of its thread is waited for as a held key; the rest while it answers
+    friend void PrintTo(const SeenCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LastSeen : public ScriptedSender, public ::testing::WithParamInterface<SeenCase> {};
+
+// The reason is what the last look saw, and the look is the last thing before the hand-back:
+// nothing is injected.
+TEST_P(LastSeen, IsTheReasonAndNothingIsInjected) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    c.state(Target());
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_FALSE(result.uncertain);
+    EXPECT_EQ(Desk().Count("SendInput"), 0);
+    const auto names = Desk().Names();
+    // After the thread's state: only the look's own question of where the focus or the mouse is.
+    std::vector<std::string> after(std::find(names.rbegin(), names.rend(), "GetGUIThreadInfo").base(), names.end());
+    after.erase(std::remove(after.begin(), after.end(), "IsChild"), after.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"GetTickCount64", "ShowWindow", "SetForegroundWindow"}));
+    long long waited = 0;
+    for (const auto& call : Desk().calls)
+        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
+    EXPECT_EQ(waited, c.polls);
+}
+
+const HWND kElsewhere = reinterpret_cast<HWND>(std::intptr_t(0x2A0400));
+
+INSTANTIATE_TEST_SUITE_P(
+    States, LastSeen,
+    ::testing::Values(SeenCase{"PopupMenu", [](scripted::Window& t) { t.guiFlags = GUI_INMENUMODE | GUI_POPUPMENUMODE; },
+                               SendStop::MenuOpen, 500},
+                      SeenCase{"SystemMenu", [](scripted::Window& t) { t.guiFlags = GUI_INMENUMODE | GUI_SYSTEMMENUMODE; },
+                               SendStop::MenuOpen, 500},
+                      SeenCase{"MenuBar", [](scripted::Window& t) { t.guiFlags = GUI_INMENUMODE; }, SendStop::MenuOpen, 500},
+                      SeenCase{"MoveLoop", [](scripted::Window& t) { t.guiFlags = GUI_INMOVESIZE; },
+                               SendStop::MovingOrSizing, 500},
+                      SeenCase{"MenuWhileMoving", [](scripted::Window& t) { t.guiFlags = GUI_INMOVESIZE | GUI_INMENUMODE; },
+                               SendStop::MenuOpen, 500},
+                      SeenCase{"MouseHeldOutsideIt", [](scripted::Window& t) { t.capture = kElsewhere; },
+                               SendStop::MouseDrag, 500},
+                      SeenCase{"NoFocus", [](scripted::Window& t) { t.takesFocus = false; }, SendStop::NoFocus, 2000},
+                      SeenCase{"FocusOutside", [](scripted::Window& t) { t.focusOutside = kElsewhere; },
+                               SendStop::FocusOutside, 2000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A button of the target held down by the mouse captures it, and its keys still go to the focus.
+TEST_F(ScriptedSender, MouseHeldInsideTheTargetIsNoLoop) {
+    SurveyTarget();
+    const HWND button = reinterpret_cast<HWND>(std::intptr_t(0x2A01C8));
+    Target().focus = button;
+    Target().capture = button;
+    EXPECT_TRUE(SendCtrlZ().delivered);
+}
+
+// ---- a loop of the target's thread that opens during the delivery ---------------------------------
+
+struct LoopCase {
+    const char* name;
+    DWORD flags;          // what its thread's state shows once the loop is open
+    int afterRecord;      // the loop opens once this many records went in
+    int takenAfter;       // polls after the keys before it paints (-1: never)
+    std::vector<INPUT> records;  // everything injected
+    SendStop stop;
+    bool uncertain;
+    friend void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LoopOpens : public ScriptedSender, public ::testing::WithParamInterface<LoopCase> {};
+
+// Between two records only the releases follow; once all four are in, the loop may be what read
+// them: not counted, and perhaps one more.
+TEST_P(LoopOpens, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    Desk().inputTakenAfter = c.takenAfter;
+    int taken = 0;
+    std::vector<bool> beforeTheLoop;
+    Desk().afterInput = [&](const INPUT&) {
+        beforeTheLoop.push_back(taken < c.afterRecord);
+        if (++taken == c.afterRecord) Target().guiFlags = c.flags;
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_EQ(result.uncertain, c.uncertain);
+    const auto records = scripted::Records();
+    ExpectRecords(records, c.records);
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!beforeTheLoop[i]) {
+            EXPECT_EQ(records[i].ki.dwFlags, DWORD(KEYEVENTF_KEYUP)) << "record " << i + 1;
+        }
+    EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");  // the foreground handed back
+    EXPECT_EQ(ShortRunText(0, 1, L"t", result.stop, result.uncertain),
+              std::wstring(L"0 of 1 Ctrl+Z reached the window \"t\"") + (c.uncertain ? L", and perhaps one more" : L"") +
+                  L".\n\n" + (c.stop == SendStop::MenuOpen ? L"A menu of the window is open." : L"The window is being moved or resized."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, LoopOpens,
+    ::testing::Values(
+        LoopCase{"MenuAfterCtrlDown", GUI_INMENUMODE, 1, 0, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
+                 SendStop::MenuOpen, false},
+        LoopCase{"MenuAfterZDown", GUI_INMENUMODE, 2, 0, CtrlZ(), SendStop::MenuOpen, true},
+        LoopCase{"MoveLoopAfterZUp", GUI_INMOVESIZE, 3, 0, CtrlZ(), SendStop::MovingOrSizing, true},
+        // All four went in, the thread has not read them, and a menu opens: its loop reads them.
+        LoopCase{"MenuBeforeTheKeysWereRead", GUI_INMENUMODE, 4, 3, CtrlZ(), SendStop::MenuOpen, true},
+        // A menu loop dispatches paints: the pixel painted says nothing of where the keys went.
+        LoopCase{"MenuThatPaints", GUI_INMENUMODE | GUI_POPUPMENUMODE, 4, 0, CtrlZ(), SendStop::MenuOpen, true},
+        LoopCase{"MoveLoopBeforeTheKeysWereRead", GUI_INMOVESIZE, 4, -1, CtrlZ(), SendStop::MovingOrSizing, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A menu that opens between two deliveries stops the run before the next delivery's first key.
+TEST_F(ScriptedSender, MenuOpenedBetweenTwoDeliveriesStopsTheRunBeforeAnyKeyOfTheNext) {
+    SurveyTarget();
+    int handBacks = 0;
+    Desk().onShowOwnWindow = [&] {
+        if (++handBacks == 1) Target().guiFlags = GUI_INMENUMODE | GUI_SYSTEMMENUMODE;
+    };
+    Form1->SpinEdit1->SetText(L"3");
+    Form1->Button1Click(nullptr);
+    ExpectRecords(scripted::Records(), CtrlZ());
+    ASSERT_EQ(Desk().boxes.size(), 1u);
+    EXPECT_EQ(Desk().boxes[0].text, L"1 of 3 Ctrl+Z reached the window \"target\".\n\nA menu of the window is open.");
+}
+
+// ---- a busy thread is not a hung one -------------------------------------------------------------
+
+// The system calls a thread hung after 5 s without a look at its queue: a thread that answers
+// within that is waited for, one the system calls hung is not waited for at all.
+TEST_F(ScriptedSender, ThreadAnsweringLateWithinTheSystemsLimitIsNotHung) {
+    for (DWORD late : {1000u, 4999u}) {
+        SCOPED_TRACE(late);
+        scripted::Reset();
+        SurveyTarget();
+        Target().answerDelayMs = late;
+        const SendResult result = SendCtrlZ();
+        EXPECT_TRUE(result.delivered);
+        EXPECT_EQ(result.stop, SendStop::None);
+        const auto names = Desk().Names();
+        const auto& ask = Desk().calls[std::find(names.begin(), names.end(), "IsHungAppWindow") - names.begin() + 1];
+        EXPECT_EQ(ask.name, "SendMessageTimeoutW");
+        EXPECT_EQ(ask.args, (std::vector<long long>{Num(kTarget), WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000}));
+    }
+}
+
+TEST_F(ScriptedSender, ThreadSilentForTheSystemsLimitStoppedResponding) {
+    SurveyTarget();
+    Target().answerDelayMs = 5001;
+    const SendResult result = SendCtrlZ();
+    EXPECT_EQ(result.stop, SendStop::NotResponding);
+    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 0);
+    EXPECT_EQ(Desk().now, 50u + 5000u);  // the first pause, and the whole limit
+}
+
+TEST_F(ScriptedSender, ThreadTheSystemCallsHungIsNotWaitedFor) {
+    SurveyTarget();
+    // Hung by the time it is asked, after the system's own answer said otherwise.
+    Desk().onCall = [this](const std::string& call) {
+        if (call == "SendMessageTimeoutW") Target().hung = true;
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_EQ(result.stop, SendStop::NotResponding);
+    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 0);
+    EXPECT_EQ(Desk().now, 50u);  // the first pause only
+}
+
+// A minimized window restored: its thread is busy with the restore and answers late, and comes
+// to the front late. It is waited for, not called hung.
+TEST_F(ScriptedSender, BusyThreadOfARestoredWindowIsWaitedFor) {
+    SurveyTarget();
+    Target().minimized = true;
+    Desk().foregroundArrivesAfter = 700;
+    Desk().onCall = [this](const std::string& call) {
+        if (call == "SetForegroundWindow") Target().answerDelayMs = 400;
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_TRUE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::None);
+    ExpectRecords(scripted::Records(), CtrlZ());
+}
 
 // ---- a modifier held down ------------------------------------------------------------------------
 
@@ -852,6 +1070,13 @@ INSTANTIATE_TEST_SUITE_P(
                  SendStop::NotResponding, 2, {}, L"The window stopped responding."},
         // The third delivery's keys are never taken from the queue.
         StopCase{"KeysNeverTaken", [](scripted::Window&, scripted::Script& d) { d.inputTakenAfter = -1; },
+                 SendStop::Unread, 2, CtrlZ(), L"The window did not get to its messages in time.", true},
+        // The keys went in, and the thread stopped before it read them.
+        StopCase{"StoppedAnsweringWithTheKeysUnread",
+                 [](scripted::Window& t, scripted::Script& d) {
+                     d.inputTakenAfter = -1;
+                     d.afterInput = [&t](const INPUT&) { t.answers = false; };
+                 },
                  SendStop::NotResponding, 2, CtrlZ(), L"The window stopped responding.", true},
         StopCase{"ModalDialogOpen",
                  [](scripted::Window& t, scripted::Script& d) {
@@ -869,8 +1094,20 @@ INSTANTIATE_TEST_SUITE_P(
                  SendStop::NotInFront, 2, {}, L"The window did not come to the front within 0.5 s."},
         StopCase{"NeverInFront", [](scripted::Window&, scripted::Script& d) { d.foregroundArrivesAfter = -1; },
                  SendStop::NotInFront, 2, {}, L"The window did not come to the front within 0.5 s."},
-        StopCase{"NeverGetsTheFocus", [](scripted::Window&, scripted::Script& d) { d.focusArrivesAfter = 1000; },
-                 SendStop::NotInFront, 2, {}, L"The window did not come to the front within 0.5 s."},
+        StopCase{"NeverGetsTheFocus", [](scripted::Window&, scripted::Script& d) { d.focusArrivesAfter = 100000; },
+                 SendStop::NoFocus, 2, {}, L"The window came to the front, but no control in it has the keyboard focus."},
+        StopCase{"DropsItsFocusWhenActivated", [](scripted::Window& t, scripted::Script&) { t.takesFocus = false; },
+                 SendStop::NoFocus, 2, {}, L"The window came to the front, but no control in it has the keyboard focus."},
+        StopCase{"GivesTheFocusOutsideIt",
+                 [](scripted::Window& t, scripted::Script&) { t.focusOutside = reinterpret_cast<HWND>(std::intptr_t(0x2A0400)); },
+                 SendStop::FocusOutside, 2, {}, L"The window came to the front, but the keyboard focus is outside it."},
+        StopCase{"MenuOpen", [](scripted::Window& t, scripted::Script&) { t.guiFlags = GUI_INMENUMODE; },
+                 SendStop::MenuOpen, 2, {}, L"A menu of the window is open."},
+        StopCase{"BeingMoved", [](scripted::Window& t, scripted::Script&) { t.guiFlags = GUI_INMOVESIZE; },
+                 SendStop::MovingOrSizing, 2, {}, L"The window is being moved or resized."},
+        StopCase{"Dragging",
+                 [](scripted::Window& t, scripted::Script&) { t.capture = reinterpret_cast<HWND>(std::intptr_t(0x2A0500)); },
+                 SendStop::MouseDrag, 2, {}, L"The window's program is in the middle of a drag with the mouse."},
         // The third delivery's first record is refused: nothing of it went in.
         StopCase{"KeysRefused",
                  [](scripted::Window&, scripted::Script& d) { d.refuseInput = [](const INPUT&) { return true; }; },
@@ -1006,13 +1243,15 @@ struct AnswerCase {
     SendStop stop;
     bool shown;  // ShowWindow and SetForegroundWindow were called on the target
     int asked;   // WM_NULLs sent to the target
+    std::vector<std::string> tail;  // the last calls
     friend void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StopsAnswering : public ScriptedSender, public ::testing::WithParamInterface<AnswerCase> {};
 
-// A wait that fails asks the target's thread before it says the window did not come to the
-// front; a thread that does not answer already is left alone before anything could block on it.
+// A wait that fails asks the target's thread before it says what it saw; a thread that does not
+// answer already is left alone before anything could block on it. A failed ask then looks
+// whether the window is still there.
 TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -1027,35 +1266,29 @@ TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
     EXPECT_EQ(Desk().Count("SendInput"), 0);
     EXPECT_EQ(CallsTo("ShowWindow", kTarget), c.shown ? 1 : 0);
     EXPECT_EQ(CallsTo("SetForegroundWindow", kTarget), c.shown ? 1 : 0);
+    EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
     const auto names = Desk().Names();
-    if (c.shown) {
-        // Asked before the target is shown, as it comes to the front (unless the system refused
-        // that) and when the wait failed, then handed back.
-        EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
-        // A failed ask then looks whether the window is still there.
-        const std::vector<std::string> tail =
-            c.stop == SendStop::NotResponding
-                ? std::vector<std::string>{"SendMessageTimeoutW", "IsWindow", "ShowWindow", "SetForegroundWindow"}
-                : std::vector<std::string>{"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"};
-        ASSERT_GE(names.size(), tail.size());
-        EXPECT_EQ(std::vector<std::string>(names.end() - tail.size(), names.end()), tail);
-    } else {
-        EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
-        ASSERT_GE(names.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
-                  (std::vector<std::string>{"SendMessageTimeoutW", "IsWindow"}));
-    }
+    ASSERT_GE(names.size(), c.tail.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - c.tail.size(), names.end()), c.tail);
 }
+
+const std::vector<std::string> kAskFailed = {"SendMessageTimeoutW", "IsWindow"};
+const std::vector<std::string> kAskFailedThenBack = {"SendMessageTimeoutW", "IsWindow", "ShowWindow",
+                                                     "SetForegroundWindow"};
 
 INSTANTIATE_TEST_SUITE_P(
     Points, StopsAnswering,
-    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::NotResponding, false, 1},
-                      AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::NotResponding, true, 2},
-                      AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::NotResponding, true, 3},
-                      AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, SendStop::NotResponding, true, 3},
-                      // A thread that answers: the window just did not come to the front.
-                      AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2},
-                      AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 3}),
+    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::NotResponding, false, 1, kAskFailed},
+                      AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::NotResponding, true, 2, kAskFailedThenBack},
+                      AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::NotResponding, true, 3, kAskFailedThenBack},
+                      AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, SendStop::NotResponding, true, 3,
+                                 kAskFailedThenBack},
+                      // A thread that answers: the window just did not come to the front. Asked
+                      // before, as it comes to the front, and at 0.5, 1 and 1.5 s.
+                      AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2,
+                                 {"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"}},
+                      AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 5,
+                                 {"GetForegroundWindow", "GetTickCount64", "ShowWindow", "SetForegroundWindow"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A window that closes while its thread is asked fails the ask as a hung one does, but with the
@@ -1135,7 +1368,7 @@ TEST_P(RefusedInput, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     EXPECT_EQ(result.uncertain, c.uncertain);
     ExpectRecords(scripted::Records(), c.asked);
     ExpectRecords(Desk().inserted, c.inserted);
-    EXPECT_EQ(NamesAfter(Desk(), "VkKeyScanW").size(), 2 * size_t(c.record) + (c.asked.size() - c.record) + 2)
+    EXPECT_EQ(NamesAfter(Desk(), "VkKeyScanW").size(), 3 * size_t(c.record) + (c.asked.size() - c.record) + 2)
         << "more than the records and the hand-back after the refusal";
     EXPECT_EQ(Desk().Count("InvalidateRect"), 1);  // only the one before the keys
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");
@@ -1154,6 +1387,33 @@ INSTANTIATE_TEST_SUITE_P(
                       // Input blocked for good: the releases are refused too, and nothing more is tried.
                       RefuseCase{2, true, {kCtrlDown, kZDown, kCtrlUp}, {kCtrlDown}, false},
                       RefuseCase{3, true, {kCtrlDown, kZDown, kZUp, kZUp, kCtrlUp}, {kCtrlDown, kZDown}, true}));
+
+// The run takes the messages sent to its windows, so that the system never calls it hung: a click
+// of the button sent by another program starts no second run, and a close waits for the run's end.
+TEST_F(ScriptedSender, SentMessagesTakenDuringTheRunStartNoRunAndCloseNothing) {
+    SurveyTarget();
+    const HWND form = Form1->Handle();
+    int sent = 0;
+    bool closedDuringTheRun = false;
+    Desk().onCall = [&](const std::string& call) {
+        if (call != "TakeSentMessages") return;
+        if (++sent == 2) SendMessageW(Form1->Button1->Handle(), BM_CLICK, 0, 0);
+        if (sent == 3) SendMessageW(form, WM_CLOSE, 0, 0);
+        if (sent > 3) closedDuringTheRun |= !IsWindow(form);
+    };
+    Form1->SpinEdit1->SetText(L"3");
+    Form1->Button1Click(nullptr);
+    EXPECT_EQ(sent, 6);  // after each delivery's two pauses
+    EXPECT_EQ(Desk().Count("SendInput"), 12) << "the sent click made a run of its own";
+    EXPECT_FALSE(closedDuringTheRun);
+    EXPECT_TRUE(IsWindow(form));
+    // The close comes once the run is over.
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, form, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    // And the button runs again afterwards.
+    Form1->Button1Click(nullptr);
+    EXPECT_EQ(Desk().Count("SendInput"), 24);
+}
 
 // Clicks and keys that reached the program's own windows while the loop ran are thrown away, so
 // that they neither start another run nor answer the report; other messages stay.
