@@ -17,6 +17,7 @@ constexpr DWORD kPollMs = 1;  // short: each wait ends within a millisecond of w
 constexpr ULONGLONG kReadyWaitMs = 500;
 constexpr ULONGLONG kKeyReleaseWaitMs = 500;
 constexpr ULONGLONG kTakeWaitMs = 500;
+constexpr ULONGLONG kExposeWaitMs = 500;
 // How long the waits for the target may go on while its thread shows that it is on its way; a
 // loaded machine can hold a thread longer than half a second, a user expects an answer sooner.
 constexpr ULONGLONG kPatienceMs = 2000;
@@ -251,6 +252,25 @@ SendStop WaitReadyForKeys(HWND target, DWORD thread, HWND& focus) {
     }
 }
 
+// Under Wine a window shown again is mapped by the X window manager a moment later: the map
+// exposes the window, which invalidates it whole, and the manager then gives it the X focus.
+// Taking the focus, Wine's X driver sets the key state to the X server's, which never saw the
+// keys SendInput pressed: it releases them, and keys still queued are read without them (a Z
+// with Ctrl up). So the keys wait until the window has been exposed and painted, or 500 ms where
+// no exposure is seen (a look may fall between its coming and its paint; on Windows the window
+// is shown at once), and then until it is ready for them again.
+SendStop WaitExposed(HWND target, DWORD thread, HWND& focus) {
+    bool exposed = false;
+    WaitUntil(
+        [&] {
+            const bool painted = Painted(target);
+            if (!painted) exposed = true;
+            return exposed && painted;
+        },
+        kExposeWaitMs);
+    return WaitReadyForKeys(target, thread, focus);
+}
+
 // Once in front: whether keys sent now still reach a control of the target, or why not: a loop
 // of its thread opened, or its focus left it (a window that drops its focus, or gives it away).
 SendStop RouteNow(HWND target, DWORD thread) {
@@ -393,17 +413,20 @@ SendResult SendCtrlZ() {
     if (const SendStop why = Unanswered(target); why != SendStop::None) return {false, why};
     // A disabled window takes no keys.
     if (!desktop::IsWindowEnabled(target)) return {false, WhyDisabled(target, pid)};
+    bool reshown = true;
     if (desktop::IsIconic(target)) {
         // A minimized window is activated without the focus: the keys would reach no control.
         desktop::ShowWindow(target, SW_RESTORE);
         if (desktop::IsIconic(target)) return {false, SendStop::Minimized};
     } else {
         // The result says whether the window was visible before, not whether the call worked.
-        desktop::ShowWindow(target, SW_SHOW);
+        reshown = !desktop::ShowWindow(target, SW_SHOW);
     }
     if (!desktop::SetForegroundWindow(target)) return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
     HWND focus = nullptr;
-    if (const SendStop why = WaitReadyForKeys(target, thread, focus); why != SendStop::None) return StopAfterFront(why);
+    SendStop ready = WaitReadyForKeys(target, thread, focus);
+    if (ready == SendStop::None && reshown) ready = WaitExposed(target, thread, focus);
+    if (ready != SendStop::None) return StopAfterFront(ready);
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
     // A change inside the batch reaches the target's thread before the keys it has not read,
     // unless the thread read Ctrl and Z down just before: from here the two cannot be told

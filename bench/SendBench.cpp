@@ -131,13 +131,6 @@ void PrintParts() {
     std::printf("\n");
 }
 
-TListItem* RowOf(HWND window) {
-    auto* items = Form1->ListView1->Items;
-    for (int i = 0; i < items->Count(); ++i)
-        if ((*items->Item(i)->SubItems)[1] == buildwidth::WindowHandleText(window)) return items->Item(i);
-    return nullptr;
-}
-
 } // namespace
 
 int main() {
@@ -152,7 +145,7 @@ int main() {
     ShowWindow(Form1->Handle(), SW_SHOW);
     recorder::BringForward(Form1->Handle());
     RefreshWindowList();
-    TListItem* row = RowOf(target.window());
+    TListItem* row = recorder::RowOf(target.window());
     if (!row) {
         std::printf("send benchmark: the survey did not list the target\n");
         return 1;

@@ -2,7 +2,9 @@
 // Many deliveries of Ctrl+Z in a row from the program's own form to a recorder, each one a run of
 // its own, and what reached the recorders: shared by the stress test and the send benchmark.
 #include "RecorderProcess.h"
+#include "BuildWidth.h"
 #include "Sender.h"
+#include "uMain.h"
 #include <chrono>
 #include <vector>
 
@@ -26,6 +28,14 @@ inline Tally DeliverMany(int count) {
         if (!result.delivered && result.uncertain) ++tally.uncertain;
     }
     return tally;
+}
+
+// The form's row of a window, or null when the list has none.
+inline vcl::TListItem* RowOf(HWND window) {
+    auto* items = Form1->ListView1->Items;
+    for (int i = 0; i < items->Count(); ++i)
+        if ((*items->Item(i)->SubItems)[1] == buildwidth::WindowHandleText(window)) return items->Item(i);
+    return nullptr;
 }
 
 // Ctrl+Z keystrokes that reached the recorder: Z pressed.

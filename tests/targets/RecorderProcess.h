@@ -16,6 +16,7 @@ struct KeyMessage {
     unsigned code = 0;    // virtual key, or the character for WM_CHAR
     unsigned lParam = 0;
     std::string window;   // "main" or "edit"
+    bool ctrl = false;    // Ctrl was down as the recorder's thread read it
 };
 
 inline std::wstring ExecutablePath() {
@@ -127,6 +128,7 @@ public:
             fields >> m.message;
             if (m.message == "ready") continue;
             fields >> std::hex >> m.code >> m.lParam >> m.window;
+            for (std::string flag; fields >> flag;) m.ctrl = m.ctrl || flag == "ctrl";
             messages.push_back(m);
         }
         return messages;

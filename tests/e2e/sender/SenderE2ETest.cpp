@@ -54,8 +54,8 @@ std::string Describe(const std::vector<KeyMessage>& messages) {
     std::string text;
     for (const auto& m : messages) {
         char line[96];
-        std::snprintf(line, sizeof line, "%s %02X %08X %s\n", m.message.c_str(), m.code, m.lParam,
-                      m.window.c_str());
+        std::snprintf(line, sizeof line, "%s %02X %08X %s%s\n", m.message.c_str(), m.code, m.lParam,
+                      m.window.c_str(), m.ctrl ? " ctrl" : "");
         text += line;
     }
     return text.empty() ? "(nothing)" : text;
@@ -173,6 +173,33 @@ TEST_F(SenderOnDesktop, FiveHundredDeliveriesOnABusyMachineArriveOrAreReported) 
         << Describe(target_->Messages());
     EXPECT_EQ(recorder::KeysBesidesReleases(*decoy_), 0) << Describe(decoy_->Messages());
     EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
+}
+
+// Under Wine 10 a window shown again takes the X focus a moment later, and Wine's X driver then
+// sets its key state to the X server's: keys pressed before that are released, and a Z still
+// queued is read with Ctrl up. Before each delivery here the target is hidden or minimized.
+TEST_F(SenderOnDesktop, TargetShownAgainReadsEveryZWithCtrlDown) {
+    constexpr int kDeliveries = 16;
+    for (int i = 0; i < kDeliveries; ++i) {
+        const bool hide = i % 2 == 0;
+        ShowWindow(target_->window(), hide ? SW_HIDE : SW_MINIMIZE);
+        ASSERT_TRUE(recorder::WaitFor([&] {
+            return hide ? !IsWindowVisible(target_->window()) : IsIconic(target_->window()) != 0;
+        }));
+        recorder::BringForward(Form1->Handle());
+        Click(1);
+    }
+    EXPECT_EQ(boxes_.Count(), 0u) << "a run that should have delivered reported";
+    auto got = Settled(*target_, size_t(5 * kDeliveries));
+    EXPECT_EQ(recorder::CtrlZReceived(*target_), kDeliveries);
+    int plain = 0, downs = 0, ups = 0;
+    for (const auto& m : got) {
+        if (m.message == "WM_KEYDOWN" && m.code == 'Z' && !m.ctrl) ++plain;
+        if (m.code == VK_CONTROL) ++(m.message == "WM_KEYDOWN" ? downs : ups);
+    }
+    EXPECT_EQ(plain, 0) << Describe(got);
+    EXPECT_EQ(downs, kDeliveries);
+    EXPECT_EQ(ups, kDeliveries) << "a Ctrl release that was not sent";
 }
 
 TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {

@@ -18,6 +18,7 @@
 //                                                   pixel, so has nothing queued: 500 ms, and
 //                                                   500 ms more from each sign that X is on its
 //                                                   way, up to 2 s
+//   [T shown again: GetUpdateRect(T) until its exposure is painted, or 500 ms; the wait above again]
 //   GetTickCount64  GetAsyncKeyState x 8            no modifier down, else poll up to 500 ms
 //   VkKeyScanW('Z')  4 x (GetForegroundWindow  GetGUIThreadInfo(X)  SendInput(1, record, sizeof(INPUT)))
 //   QueryPerformanceCounter                         the keys are in
@@ -493,6 +494,53 @@ TEST_F(ScriptedSender, MinimizedTargetIsRestoredBeforeItIsBroughtToTheFront) {
     EXPECT_EQ(CallsTo("ShowWindow", kTarget), 1);
     ExpectRecords(scripted::Records(), CtrlZ());
 }
+
+// A window shown again is exposed by the window manager's map a moment later, under Wine, and
+// then given the X focus, which releases the keys pressed by then: the keys wait until the
+// exposure of the window itself (not of its focused child) has been painted, or 500 ms, and then
+// for the target to be ready again.
+struct ExposureCase {
+    const char* name;
+    bool hidden;
+    bool minimized;
+    int exposedAfter;
+    int paintedAfter;
+    int looks;  // GetUpdateRect calls on the target's own window
+    friend void PrintTo(const ExposureCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Exposure : public ScriptedSender, public ::testing::WithParamInterface<ExposureCase> {};
+
+TEST_P(Exposure, KeysWaitForTheExposureOfAWindowShownAgain) {
+    const auto& c = GetParam();
+    SurveyTarget(/*visible=*/!c.hidden);
+    Target().minimized = c.minimized;
+    const HWND edit = reinterpret_cast<HWND>(std::intptr_t(0x2A01C8));
+    Target().focus = edit;
+    Desk().exposedAfter = c.exposedAfter;
+    Desk().exposurePaintedAfter = c.paintedAfter;
+    EXPECT_TRUE(SendCtrlZ().delivered);
+    EXPECT_EQ(CallsTo("GetUpdateRect", kTarget), c.looks);
+    ExpectRecords(scripted::Records(), CtrlZ());
+    // Every look at the window comes before the keys, and the target is asked to be ready after it.
+    const auto& calls = Desk().calls;
+    auto keys = std::find_if(calls.begin(), calls.end(), [](const auto& call) { return call.name == "SendInput"; });
+    auto lastLook = std::find_if(calls.rbegin(), calls.rend(), [](const auto& call) {
+                        return call.name == "GetUpdateRect" && call.args[0] == Num(kTarget);
+                    }).base();
+    EXPECT_LE(lastLook - calls.begin(), keys - calls.begin());
+    const int readyAsks = int(std::count_if(calls.begin(), keys, [](const auto& call) {
+        return call.name == "SendMessageTimeoutW" && call.args[0] == Num(kTarget);
+    }));
+    EXPECT_EQ(readyAsks, c.looks ? 3 : 2);  // the answer check, then one wake per ready wait
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Exposure,
+                         ::testing::Values(ExposureCase{"HiddenExposedAfterThreeLooks", true, false, 3, 2, 6},
+                                           ExposureCase{"MinimizedExposedAtOnce", false, true, 0, 1, 2},
+                                           ExposureCase{"HiddenNeverExposedWaits500Ms", true, false, -1, 0, 501},
+                                           ExposureCase{"VisibleIsNotWaitedFor", false, false, 0, 5, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The keys go to the focus window of the target's thread, which may be a child of the target.
 TEST_F(ScriptedSender, FocusInAChildOfTheTargetCounts) {
