@@ -144,6 +144,15 @@ SendStop LoopOf(const GUITHREADINFO& gui, HWND target) {
     return SendStop::None;
 }
 
+// Whether keys read by the thread now reach a control of the target, or why not: a loop of the
+// thread reads them itself, or its focus is nowhere or outside the target.
+SendStop RouteOf(const GUITHREADINFO& gui, HWND target) {
+    if (const SendStop loop = LoopOf(gui, target); loop != SendStop::None) return loop;
+    if (!gui.hwndFocus) return SendStop::NoFocus;
+    if (gui.hwndFocus != target && !desktop::IsChild(target, gui.hwndFocus)) return SendStop::FocusOutside;
+    return SendStop::None;
+}
+
 // Where keys sent now would go, or None when to the target: the foreground must be the target,
 // active in its thread, with no loop of that thread reading the keys and the focus inside it.
 // SetForegroundWindow on another process's window may return before the change is done (Wine
@@ -154,11 +163,8 @@ SendStop KeysRoute(HWND target, DWORD thread, HWND& focus) {
     bool known = false;
     const GUITHREADINFO gui = ThreadState(thread, known);
     if (!known || gui.hwndActive != target) return SendStop::NotInFront;
-    if (const SendStop loop = LoopOf(gui, target); loop != SendStop::None) return loop;
     focus = gui.hwndFocus;
-    if (!focus) return SendStop::NoFocus;
-    if (focus != target && !desktop::IsChild(target, focus)) return SendStop::FocusOutside;
-    return SendStop::None;
+    return RouteOf(gui, target);
 }
 
 // A window's thread takes a paint request only after everything queued for it before: messages
@@ -265,11 +271,12 @@ SendStop WaitExposed(HWND target, DWORD thread, HWND& focus) {
     return WaitReadyForKeys(target, thread, focus);
 }
 
-// A loop of the target's thread open now, or None.
-SendStop LoopNow(HWND target, DWORD thread) {
+// Once in front: whether keys sent now still reach a control of the target, or why not: a loop
+// of its thread opened, or its focus left it (a window that drops its focus, or gives it away).
+SendStop RouteNow(HWND target, DWORD thread) {
     bool known = false;
     const GUITHREADINFO gui = ThreadState(thread, known);
-    return known ? LoopOf(gui, target) : SendStop::None;
+    return known ? RouteOf(gui, target) : SendStop::None;
 }
 
 // Keys wait in the target thread's queue until it reads them, and whichever window has the focus
@@ -289,13 +296,14 @@ SendStop AwaitTaking(HWND target, DWORD thread, HWND focus) {
         // foreground says (Wine's still names it a moment after a minimize).
         if (Painted(focus)) {
             if (!inFront) return SendStop::ForegroundLost;
-            // Painted after the keys were read: a loop open now may have been the one that read them.
-            if (const SendStop loop = LoopNow(target, thread); loop != SendStop::None) return loop;
+            // Painted after the keys were read: a loop open now may have been the one that read them,
+            // and with the focus gone from the target they went to no control of it.
+            if (const SendStop loop = RouteNow(target, thread); loop != SendStop::None) return loop;
             return desktop::IsWindowVisible(target) && !desktop::IsIconic(target) ? SendStop::None
                                                                                  : SendStop::ForegroundLost;
         }
         if (!inFront) return SendStop::ForegroundLost;
-        if (const SendStop loop = LoopNow(target, thread); loop != SendStop::None) return loop;
+        if (const SendStop loop = RouteNow(target, thread); loop != SendStop::None) return loop;
         if (!wait.GoesOn(SendStop::Unread, why)) return why;
         Pause(kPollMs);  // short too so that a change of foreground is not seen late
     }
@@ -348,9 +356,9 @@ struct Injected {
     SendStop why;  // why the rest did not: None when all four did
 };
 
-// One record at a time, each only while the target is still in front and its thread in no loop
-// that reads keys itself, so that no record of the batch reaches a window that came to the front
-// or a menu that opened in between. When one does, or the system refuses a record (input blocked
+// One record at a time, each only while the target is still in front, its thread in no loop that
+// reads keys itself and its focus inside it, so that no record of the batch reaches a window that
+// came to the front, a menu that opened or no control at all. When one does, or the system refuses a record (input blocked
 // by another thread, for one), only the releases of the keys already pressed follow: nothing may
 // stay down.
 Injected SendKeys(HWND target, DWORD thread) {
@@ -358,7 +366,7 @@ Injected SendKeys(HWND target, DWORD thread) {
     const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
                             KeyRecord(VK_LCONTROL, KEYEVENTF_KEYUP)};
     for (int i = 0; i < 4; ++i) {
-        SendStop why = desktop::GetForegroundWindow() == target ? LoopNow(target, thread) : SendStop::ForegroundLost;
+        SendStop why = desktop::GetForegroundWindow() == target ? RouteNow(target, thread) : SendStop::ForegroundLost;
         if (why == SendStop::None) {
             INPUT record = batch[i];
             if (desktop::SendInput(1, &record, buildwidth::kInputSize) == 1) continue;

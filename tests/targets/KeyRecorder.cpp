@@ -16,21 +16,32 @@
 //   hang-after=N   its thread stops answering for good once N Ctrl releases have reached it
 //   hang-on-file   its thread stops answering for good once a file named as the log plus ".hang"
 //                  exists (a target that stops just before the click)
+//   menu-after=N,MS  sysmenu-after=N,MS  menubar-after=N,MS  moveloop-after=N,MS  nofocus-after=N,MS
+//                  once N Ctrl releases have reached it, does what the command of that word does
+//                  (below), for MS milliseconds
 //   commands       takes commands from the file <log file>.cmd, which the driver writes whole
 //                  (by renaming) and the recorder deletes once read; with "edit" it has a second
 //                  edit, "edit2", for the focus to move to. One command a file, one word each:
 //                    close | minimize | hide | restore | modal | endmodal | focus | front
 //                    hang <ms, or 0 for good> | steal-after <window H> <ms> <n>
+//                    menu <ms> | sysmenu <ms> | menubar <ms> | moveloop <ms> | nofocus <ms, or 0 for good>
 //                  steal-after: the n-th time H comes to the front, the recorder takes the front
-//                  <ms> later. Each command is logged as "cmd <word>" when the window's thread
-//                  carries it out.
+//                  <ms> later. menu opens a popup menu of its own (TrackPopupMenu), sysmenu its
+//                  system menu (as Alt+Space does), menubar enters its menu bar from the keyboard
+//                  (as Alt or F10 does; the window gets a menu bar the first time), moveloop the
+//                  keyboard move loop (SC_MOVE, as the system menu's Move does) of a small window of
+//                  its thread that the window manager leaves to Wine: each at once, from the
+//                  window's thread, closing itself <ms> later. nofocus drops the focus
+//                  (SetFocus(NULL)) whenever the window is activated, for <ms>. Each command is
+//                  logged as "cmd <word>" when the window's thread carries it out; a loop, as
+//                  "loop <word> <GetGUIThreadInfo flags, hex>" as it closes, from inside it.
 // The first line is
 //   ready <window handle> <process id>
 // and every keyboard message after it
 //   <message> <virtual key or character, hex> <lParam, hex> <main|edit|second|dialog> [shift] [ctrl]
 // with "shift" or "ctrl" when a Shift or Ctrl key was down (GetKeyState) as the message was read.
-// A recorder has no menu: Alt pressed and released alone does not put it in menu mode, so the
-// keys after it still reach the recorder's own loop.
+// A recorder has no menu bar unless asked: Alt pressed and released alone does not put it in
+// menu mode, so the keys after it still reach the recorder's own loop.
 #include <windows.h>
 #include <shellapi.h>
 #include <cstdio>
@@ -58,9 +69,23 @@ constexpr UINT kHangNow = WM_APP + 4;
 std::wstring g_hangFile;  // hang-on-file: the file whose making stops the thread
 constexpr UINT kCommand = WM_APP + 3;  // wParam: a Command, lParam: its argument
 
-enum Command : WPARAM { kClose = 1, kMinimize, kHide, kRestore, kModal, kEndModal, kFocus, kFront, kHang };
-const wchar_t* const kCommandWords[] = {L"", L"close", L"minimize", L"hide", L"restore", L"modal",
-                                        L"endmodal", L"focus", L"front", L"hang"};
+enum Command : WPARAM {
+    kClose = 1, kMinimize, kHide, kRestore, kModal, kEndModal, kFocus, kFront, kHang,
+    kMenu, kSysMenu, kMenuBar, kMoveLoop, kNoFocus
+};
+const wchar_t* const kCommandWords[] = {L"",      L"close",   L"minimize", L"hide",    L"restore",
+                                        L"modal", L"endmodal", L"focus",   L"front",   L"hang",
+                                        L"menu",  L"sysmenu", L"menubar",  L"moveloop", L"nofocus"};
+// A command carried out once N Ctrl releases have reached the window (the -after=N,MS options).
+struct Delayed {
+    WPARAM command = 0;
+    int releases = 0;
+    LPARAM ms = 0;
+};
+Delayed g_delayed;
+WPARAM g_loop = 0;               // the loop open now, while it is open
+ULONGLONG g_noFocusUntil = 0;    // nofocus: GetTickCount64 until which activation drops the focus
+bool g_noFocusForGood = false;
 std::wstring g_commandFile;
 std::wstring g_title;
 HINSTANCE g_instance = nullptr;
@@ -109,6 +134,8 @@ void Record(const MSG& msg) {
         PostMessageW(g_main, WM_CLOSE, 0, 0);
     if (g_hangAfter && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && --g_hangAfter == 0)
         for (;;) Sleep(INFINITE);
+    if (g_delayed.releases && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && --g_delayed.releases == 0)
+        PostMessageW(g_main, kCommand, g_delayed.command, g_delayed.ms);
 }
 
 // The thief's watch: each time the watched window comes to the front, a random 0-30 ms later
@@ -147,6 +174,69 @@ void OpenDialog(int x, int y, bool activate) {
     EnableWindow(g_main, FALSE);
 }
 
+// Closes the open loop from inside it: the loops dispatch timer messages. It first logs the
+// thread's state as the system reports it from there.
+void CALLBACK EndLoop(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (!g_loop) return;
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(GetCurrentThreadId(), &gui);
+    char line[96];
+    std::snprintf(line, sizeof line, "loop %ls %08lX\n", kCommandWords[g_loop], gui.flags);
+    WriteLine(line);
+    if (g_loop == kMoveLoop)
+        PostMessageW(g_main, WM_KEYDOWN, VK_ESCAPE, 0);  // the move loop ends at Escape, where it began
+    else
+        EndMenu();
+}
+
+// Opens a loop of the window's thread that reads the keys itself; returns once it has closed.
+void RunLoop(WPARAM command, LPARAM ms) {
+    if (g_loop) return;
+    g_loop = command;
+    SetTimer(nullptr, 0, UINT(ms), EndLoop);
+    switch (command) {
+    case kMenu: {
+        HMENU menu = CreatePopupMenu();
+        AppendMenuW(menu, MF_STRING, 1, L"&Undo");
+        AppendMenuW(menu, MF_STRING, 2, L"&Redo");
+        RECT r{};
+        GetWindowRect(g_main, &r);
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, r.left + 40, r.top + 60, 0, g_main, nullptr);
+        DestroyMenu(menu);
+        break;
+    }
+    // As Alt+Space and Alt (or F10) do: the default window procedure runs the menu loop.
+    case kSysMenu: DefWindowProcW(g_main, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE); break;
+    case kMenuBar:
+        if (!GetMenu(g_main)) {
+            HMENU bar = CreateMenu(), file = CreatePopupMenu();
+            AppendMenuW(file, MF_STRING, 3, L"&Open");
+            AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+            SetMenu(g_main, bar);
+        }
+        DefWindowProcW(g_main, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        break;
+    // SC_MOVE with no hit-test code is the keyboard form, the system menu's Move. Under Wine the
+    // window manager moves a window it manages, with no loop in the thread at all; a small
+    // unmanaged window of the thread (no caption or frame, never activated) gets Wine's own loop,
+    // which reads every key message of the thread as Windows' does.
+    case kMoveLoop: {
+        RECT r{};
+        GetWindowRect(g_main, &r);
+        HWND mover = CreateWindowExW(0, L"ZedtapKeyRecorder", (g_title + L" mover").c_str(), WS_POPUP | WS_BORDER,
+                                     r.right - 40, r.bottom - 20, 40, 20, nullptr, nullptr, g_instance, nullptr);
+        if (!mover) break;
+        ShowWindow(mover, SW_SHOWNOACTIVATE);
+        DefWindowProcW(mover, WM_SYSCOMMAND, SC_MOVE, 0);
+        DestroyWindow(mover);
+        break;
+    }
+    }
+    g_loop = 0;
+}
+
 void CarryOut(WPARAM command, LPARAM argument) {
     char line[64];
     std::snprintf(line, sizeof line, "cmd %ls\n", command < sizeof kCommandWords / sizeof *kCommandWords
@@ -178,6 +268,15 @@ void CarryOut(WPARAM command, LPARAM argument) {
     case kHang:
         // The thread takes nothing from its queue: for good, or for the time asked.
         Sleep(argument ? DWORD(argument) : INFINITE);
+        break;
+    case kMenu:
+    case kSysMenu:
+    case kMenuBar:
+    case kMoveLoop: RunLoop(command, argument); break;
+    case kNoFocus:
+        g_noFocusForGood = argument == 0;
+        g_noFocusUntil = GetTickCount64() + ULONGLONG(argument);
+        if (GetActiveWindow() == g_main) SetFocus(nullptr);
         break;
     }
 }
@@ -231,6 +330,11 @@ DWORD WINAPI WatchOnce(void*) {
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETFOCUS:
+        // nofocus: activated, it keeps no focus (as a window that calls SetFocus(NULL) does).
+        if (window == g_main && (g_noFocusForGood || GetTickCount64() < g_noFocusUntil)) {
+            SetFocus(nullptr);
+            return 0;
+        }
         if (g_focusChild && window == g_main) {
             SetFocus(g_focusChild);
             return 0;
@@ -275,6 +379,21 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// menu-after=N,MS and its kin.
+bool ParseDelayed(const std::wstring& option) {
+    for (WPARAM i = kMenu; i <= kNoFocus; ++i) {
+        const std::wstring prefix = std::wstring(kCommandWords[i]) + L"-after=";
+        if (option.rfind(prefix, 0) != 0) continue;
+        wchar_t* rest = nullptr;
+        g_delayed.command = i;
+        g_delayed.releases = int(std::wcstol(option.c_str() + prefix.size(), &rest, 10));
+        if (!rest || *rest != L',') return false;
+        g_delayed.ms = LPARAM(std::wcstol(rest + 1, nullptr, 10));
+        return g_delayed.releases > 0;
+    }
+    return false;
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -307,7 +426,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         else if (option.rfind(L"hang-after=", 0) == 0) g_hangAfter = _wtoi(option.c_str() + 11);
         else if (option == L"hang-on-file") g_hangFile = std::wstring(argv[1]) + L".hang";
         else if (option == L"commands") commands = true;
-        else return 10;
+        else if (!ParseDelayed(option)) return 10;
     }
 
     g_log = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -3,10 +3,13 @@
 // reads: it sends no input and nothing that changes what Zedtap shows.
 //   probe.exe [window title]      (default "Zedtap v0.0.0.1")
 //   probe.exe --ping <window title>
+//   probe.exe --hung <window title>
 //   probe.exe --serve             (questions on standard input, see Serve)
 // --ping asks the window's thread for an answer (WM_NULL, at most 2 s) and prints one "ping" line:
 // whether it answered and in how many ms, and its process's USER and GDI object counts, handle
 // count and number of windows (top-level and child), with -1 where the system gives no count.
+// --hung asks the system whether it counts the window's thread hung (IsHungAppWindow), sending it
+// nothing, and prints one "hung" line.
 // Lines: one "window", one "control" per descendant window, one "column" per list column, one
 // "row" per list row, one "order" (adjacent captions checked with lstrcmpW), one "resources" (the
 // counts that --ping gives). Exit code 1 when
@@ -336,13 +339,19 @@ int Ping(HWND top) {
 
 // One question: a reading of the window of that title, or with ping, its thread's answer. Prints
 // its lines and gives the exit code the one-shot form would.
-int Answer(bool ping, const std::wstring& title) {
+enum class Question { Read, Ping, Hung };
+
+int Answer(Question question, const std::wstring& title) {
     HWND top = FindWindowW(nullptr, title.c_str());
     if (!top) {
         std::printf("{\"kind\":\"missing\",\"title\":%s}\n", Json(title).c_str());
         return 1;
     }
-    if (ping) return Ping(top);
+    if (question == Question::Ping) return Ping(top);
+    if (question == Question::Hung) {
+        std::printf("{\"kind\":\"hung\",\"hung\":%s}\n", IsHungAppWindow(top) ? "true" : "false");
+        return 0;
+    }
     try {
         PrintZedtap(top, title);
     } catch (const ProbeError& error) {
@@ -352,7 +361,8 @@ int Answer(bool ping, const std::wstring& title) {
     return 0;
 }
 
-// Questions from standard input, one a line in UTF-8: "read<TAB>title" or "ping<TAB>title". Each
+// Questions from standard input, one a line in UTF-8: "read<TAB>title", "ping<TAB>title" or
+// "hung<TAB>title". Each
 // answer ends with a "done" line that holds its exit code. A process started once saves the
 // driver a Wine start per look, which under emulation costs more than the look.
 int Serve() {
@@ -366,7 +376,8 @@ int Serve() {
         std::wstring title(utf8.size() + 1, L'\0');
         title.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), title.data(),
                                                 int(title.size()))));
-        const int code = Answer(verb == "ping", title);
+        const int code =
+            Answer(verb == "ping" ? Question::Ping : verb == "hung" ? Question::Hung : Question::Read, title);
         std::printf("{\"kind\":\"done\",\"code\":%d}\n", code);
         std::fflush(stdout);
     }
@@ -377,8 +388,11 @@ int Serve() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc > 1 && std::wstring(argv[1]) == L"--serve") return Serve();
-    const bool ping = argc > 2 && std::wstring(argv[1]) == L"--ping";
-    const int code = Answer(ping, ping ? argv[2] : argc > 1 ? argv[1] : L"Zedtap v0.0.0.1");
+    const std::wstring first = argc > 1 ? argv[1] : L"";
+    const Question question = argc > 2 && first == L"--ping" ? Question::Ping
+                              : argc > 2 && first == L"--hung" ? Question::Hung
+                                                               : Question::Read;
+    const int code = Answer(question, question != Question::Read ? argv[2] : argc > 1 ? argv[1] : L"Zedtap v0.0.0.1");
     std::fflush(stdout);
     return code;
 }

@@ -19,11 +19,12 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 from zedtap_drive import (APP_TITLE, BUTTON_CAPTION, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT,
-                          TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, centre, click,
+                          TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, ask_probe, centre, click,
                           ctrl_z_presses, find_x_window, key, launch, probe, report_box, scaled, wait_for, wine_env,
                           windows_path, xdotool)
 
@@ -51,6 +52,12 @@ def pressed_since(records):
             down.discard(code)
         kept.append(record)
     return kept
+
+
+def z_without_ctrl(fields):
+    """The Z key-downs, of the recorder's key lines given, that its window read with Ctrl up: each
+    a plain Z, which an editor types as a "z"."""
+    return [f for f in fields if f[0] == "WM_KEYDOWN" and int(f[1], 16) == VK_Z and "ctrl" not in f[4:]]
 
 
 class TimedResult(unittest.TextTestResult):
@@ -197,11 +204,12 @@ class ZedtapTest(unittest.TestCase):
         click(*centre(self.first.button["rect"]))
         new = lambda: pressed_since(recorder.messages()[before:])
         wait_for(lambda: new().count(("WM_KEYUP", VK_CONTROL)) >= expected, 15)
-        # The send loop runs on Zedtap's thread: once the window answers again the loop is over;
-        # then the recorder has every key in its queue and the log stops growing.
+        # Every key came: the last hand-back brings Zedtap to the front, and the recorder's log
+        # stops growing.
         after = self.read(lambda s: s.window["foreground"] == s.window["hwnd"], timeout=15,
                           what="the foreground to come back to Zedtap")
         wait_for(lambda: self._quiet(new), 5)
+        self.assertEqual(z_without_ctrl(recorder.key_fields()[before:]), [], "a Z was read with Ctrl up: a plain Z")
         return ctrl_z_presses(new()), after
 
     def _quiet(self, new, settle=0.3):
@@ -416,19 +424,24 @@ class DeliveryPromiseTest(ZedtapTest):
         return sum(1 for m, c, w, _ in self.new_records(self.chosen) if (m, c) == ("WM_KEYDOWN", VK_Z))
 
     def run_ends(self, loops, timeout=120):
-        """Waits for the run to end: the report, or Zedtap answering without one once it is in
-        front again or the target has had every key (a window manager may give a restored
-        window's focus away late, so the foreground need not come back)."""
+        """Waits for the run to end: its report, or the target having had every key. Zedtap answers
+        the probe during a run too (it takes the messages sent to it), so an answer says nothing
+        of the run's end; a run that fell short without a report is one after which no key came
+        for 8 s, longer than any delivery waits."""
         end = time.monotonic() + scaled(timeout)
+        seen, since = -1, time.monotonic()
         while time.monotonic() < end:
             found = self.report()
             if found:
                 return found
-            s = probe()
-            if s and (s.window["foreground"] == s.window["hwnd"] or self.taken() >= loops):
-                # Answering: the click handler has returned, or is showing its report.
+            if self.taken() >= loops:
                 return self.report()
-        self.fail(f"the run did not end; last reading: {s and s.describe()}, foreground {s and s.window['foreground']}")
+            now = len(self.chosen.records())
+            if now != seen:
+                seen, since = now, time.monotonic()
+            elif time.monotonic() - since > scaled(8):
+                return self.report()
+        self.fail(f"the run did not end; the target took {self.taken()} of {loops}")
 
     def note_logs(self):
         self.marks = {id(r): len(r.records()) for r in [self.chosen, *self.others]}
@@ -447,9 +460,10 @@ class DeliveryPromiseTest(ZedtapTest):
     def click_send(self):
         click(*centre(self.first.button["rect"]))
 
-    def send_run(self, loops, before=None, during=None, allowed_in_target=()):
+    def send_run(self, loops, before=None, during=None, allowed_in_target=(), after=None):
         """One run of `loops` from one click; checks the promise and returns (Ctrl+Z the target
-        took, the reason key of the report or None)."""
+        took, the reason key of the report or None). `after` runs once the run has ended, before
+        anything is looked at or clicked."""
         self.select(self.chosen)
         self.type_loops(str(loops))
         self.note_logs()
@@ -459,12 +473,16 @@ class DeliveryPromiseTest(ZedtapTest):
         if during:
             during()
         found = self.run_ends(loops)
+        if after:
+            after()
         self.settle()
         target_keys = [(m, c) for m, c, w, _ in self.new_records(self.chosen) if w in ("edit", "main")]
         strays = [(m, c) for m, c in target_keys
                   if (m, c) not in allowed_in_target and c not in (VK_CONTROL, VK_Z, CTRL_Z_CHAR)]
         self.assertEqual(strays, [], "keys other than Ctrl and Z reached the target")
         taken = sum(1 for m, c in target_keys if (m, c) == ("WM_KEYDOWN", VK_Z))
+        counted = [f for f in self.chosen.key_fields()[self.marks.get(id(self.chosen), 0):] if f[3] in ("edit", "main")]
+        self.assertEqual(z_without_ctrl(counted), [], "a Z was read with Ctrl up: a plain Z")
         # Every window but the target's own: the other recorders and the target program's other
         # windows.
         elsewhere = {r.title: [(m, c) for m, c, w, _ in self.new_records(r) if (m, c) not in RELEASES
@@ -550,6 +568,66 @@ class DeliveryPromiseTest(ZedtapTest):
         taken, reason = self.send_run(3, before=lambda: (hang(), time.sleep(0.3)))
         self.assertEqual((taken, reason), (0, "hung"))
         self.assertIsNotNone(probe(), "Zedtap does not answer")
+
+    # What the chosen recorder does 0.4 s into a 20-loop run (its command, for this long), the
+    # report's reason, and the thread's GetGUIThreadInfo flag its loop shows from inside.
+    MID_RUN = [("menu", 1.5, "menu", 0x4), ("sysmenu", 1.5, "menu", 0x4), ("menubar", 1.5, "menu", 0x4),
+               ("moveloop", 1.5, "moving", 0x2), ("nofocus", 4, "nofocus", None)]
+
+    @target_options("commands")
+    def test_a_loop_or_a_lost_focus_mid_run_stops_the_run_with_its_reason(self):
+        def lines(first, word):
+            with open(self.chosen.log) as f:
+                return [l.split() for l in f.read().split("\n")[1:-1] if l.split()[:2] == [first, word]]
+        for word, seconds, reason, flag in self.MID_RUN:
+            with self.subTest(event=word):
+                carried, closed = len(lines("cmd", word)), len(lines("loop", word))
+
+                def mid_run():
+                    time.sleep(scaled(0.4))
+                    self.chosen.command(f"{word} {int(scaled(seconds) * 1000)}")
+
+                def ended():
+                    # A menu holds the mouse: the report's OK is clicked once the loop has closed.
+                    if flag is None:
+                        time.sleep(scaled(seconds))
+                    else:
+                        self.assertTrue(wait_for(lambda: len(lines("loop", word)) > closed, seconds + 10),
+                                        f"the {word} loop did not close")
+                taken, said = self.send_run(20, during=mid_run, after=ended)
+                self.assertEqual(len(lines("cmd", word)), carried + 1, f"the recorder did not carry out {word}")
+                self.assertEqual(said, reason)
+                if flag is not None:
+                    # What the system said of the thread, from inside the loop.
+                    flags = int(lines("loop", word)[-1][2], 16)
+                    self.assertTrue(flags & flag, f"the {word} loop showed GetGUIThreadInfo flags {flags:#x}")
+
+    def test_zedtap_is_never_hung_in_the_systems_eyes_through_a_99_loop_run(self):
+        # The system calls a thread hung once it has not looked at its queue for 5 s; a 99-loop
+        # run lasts longer. Another process asks the system about Zedtap's window every 0.5 s.
+        samples, done, clicked = [], threading.Event(), []
+
+        def watch():
+            while not done.is_set():
+                code, lines = ask_probe("hung", TITLE)
+                answer = next((l for l in lines if l.get("kind") == "hung"), None) if code == 0 else None
+                if answer is not None:
+                    zs = sum(1 for m, c, _, _ in self.new_records(self.chosen) if (m, c) == ("WM_KEYDOWN", VK_Z))
+                    samples.append((time.monotonic() - clicked[0] if clicked else None, answer["hung"], zs))
+                done.wait(0.5)
+        watcher = threading.Thread(target=watch, daemon=True)
+        try:
+            taken, reason = self.send_run(99, before=watcher.start, during=lambda: clicked.append(time.monotonic()))
+        finally:
+            done.set()
+            watcher.join(scaled(30))
+        self.assertEqual((taken, reason), (99, None))
+        self.assertEqual([s for s in samples if s[1]], [], "the system called Zedtap hung")
+        # Asked while the run went on, past the point where Wine had called it hung before.
+        late = [s for s in samples if s[0] is not None and s[0] >= 6 and s[2] < 99]
+        self.assertTrue(late, f"no answer came more than 6 s into the run: {samples}")
+        print(f"\n  {len(samples)} answers, none hung, the latest during the run {late[-1][0]:.1f} s in",
+              file=sys.stderr)
 
     def test_own_row_gets_no_keys_and_the_report_says_why(self):
         rows = [r for r in self.first.rows_titled(TITLE) if r["texts"][3] == str(self.first.window["pid"])]

@@ -292,7 +292,8 @@ class Recorder:
     def key_fields(self):
         """The fields of every key message line recorded so far."""
         with open(self.log) as f:
-            # Commands carried out ("cmd ...") are not key messages; a line not yet ended is not whole.
+            # Commands carried out ("cmd ...") and loops closed ("loop ...") are not key messages; a
+            # line not yet ended is not whole.
             return [line.split() for line in f.read().split("\n")[1:-1] if line.startswith("WM_")]
 
     def entries(self):

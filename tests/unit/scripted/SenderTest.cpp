@@ -548,7 +548,8 @@ TEST_F(ScriptedSender, FocusInAChildOfTheTargetCounts) {
     const HWND edit = reinterpret_cast<HWND>(std::intptr_t(0x2A01C8));
     Target().focus = edit;
     EXPECT_TRUE(SendCtrlZ().delivered);
-    EXPECT_EQ(Desk().Count("IsChild"), 2);  // before and after the thread has emptied its queue
+    // Before and after the thread has emptied its queue, before each record, and once it has read them.
+    EXPECT_EQ(Desk().Count("IsChild"), 7);
     EXPECT_EQ(Desk().batches.size(), 4u);
     // The window whose taking of the keys is awaited is the one that gets them.
     EXPECT_EQ(CallsTo("InvalidateRect", edit), 2);
@@ -774,30 +775,31 @@ TEST_F(ScriptedSender, MouseHeldInsideTheTargetIsNoLoop) {
 
 // ---- a loop of the target's thread that opens during the delivery ---------------------------------
 
-struct LoopCase {
+struct MidCase {
     const char* name;
-    DWORD flags;          // what its thread's state shows once the loop is open
-    int afterRecord;      // the loop opens once this many records went in
+    std::function<void(scripted::Window& target)> change;  // what happens to the target's thread
+    int afterRecord;      // once this many records went in
     int takenAfter;       // polls after the keys before it paints (-1: never)
     std::vector<INPUT> records;  // everything injected
     SendStop stop;
     bool uncertain;
-    friend void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
+    const wchar_t* reason;
+    friend void PrintTo(const MidCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class LoopOpens : public ScriptedSender, public ::testing::WithParamInterface<LoopCase> {};
+class LoopOpens : public ScriptedSender, public ::testing::WithParamInterface<MidCase> {};
 
 // Between two records only the releases follow; once all four are in, the loop may be what read
-// them: not counted, and perhaps one more.
+// them: not counted, and perhaps one more. So for a focus that leaves the target.
 TEST_P(LoopOpens, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     const auto& c = GetParam();
     SurveyTarget();
     Desk().inputTakenAfter = c.takenAfter;
     int taken = 0;
-    std::vector<bool> beforeTheLoop;
+    std::vector<bool> before;
     Desk().afterInput = [&](const INPUT&) {
-        beforeTheLoop.push_back(taken < c.afterRecord);
-        if (++taken == c.afterRecord) Target().guiFlags = c.flags;
+        before.push_back(taken < c.afterRecord);
+        if (++taken == c.afterRecord) c.change(Target());
     };
     const SendResult result = SendCtrlZ();
     EXPECT_FALSE(result.delivered);
@@ -806,27 +808,41 @@ TEST_P(LoopOpens, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     const auto records = scripted::Records();
     ExpectRecords(records, c.records);
     for (size_t i = 0; i < records.size(); ++i)
-        if (!beforeTheLoop[i]) {
+        if (!before[i]) {
             EXPECT_EQ(records[i].ki.dwFlags, DWORD(KEYEVENTF_KEYUP)) << "record " << i + 1;
         }
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");  // the foreground handed back
     EXPECT_EQ(ShortRunText(0, 1, L"t", result.stop, result.uncertain),
               std::wstring(L"0 of 1 Ctrl+Z reached the window \"t\"") + (c.uncertain ? L", and perhaps one more" : L"") +
-                  L".\n\n" + (c.stop == SendStop::MenuOpen ? L"A menu of the window is open." : L"The window is being moved or resized."));
+                  L".\n\n" + c.reason);
 }
+
+void OpenMenu(scripted::Window& t) { t.guiFlags = GUI_INMENUMODE; }
+void OpenPopupMenu(scripted::Window& t) { t.guiFlags = GUI_INMENUMODE | GUI_POPUPMENUMODE; }
+void EnterMoveLoop(scripted::Window& t) { t.guiFlags = GUI_INMOVESIZE; }
+void DropFocus(scripted::Window& t) { t.takesFocus = false; }
+const wchar_t* const kMenuOpen = L"A menu of the window is open.";
+const wchar_t* const kMoving = L"The window is being moved or resized.";
 
 INSTANTIATE_TEST_SUITE_P(
     Points, LoopOpens,
     ::testing::Values(
-        LoopCase{"MenuAfterCtrlDown", GUI_INMENUMODE, 1, 0, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
-                 SendStop::MenuOpen, false},
-        LoopCase{"MenuAfterZDown", GUI_INMENUMODE, 2, 0, CtrlZ(), SendStop::MenuOpen, true},
-        LoopCase{"MoveLoopAfterZUp", GUI_INMOVESIZE, 3, 0, CtrlZ(), SendStop::MovingOrSizing, true},
+        MidCase{"MenuAfterCtrlDown", OpenMenu, 1, 0, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
+                SendStop::MenuOpen, false, kMenuOpen},
+        MidCase{"MenuAfterZDown", OpenMenu, 2, 0, CtrlZ(), SendStop::MenuOpen, true, kMenuOpen},
+        MidCase{"MoveLoopAfterZUp", EnterMoveLoop, 3, 0, CtrlZ(), SendStop::MovingOrSizing, true, kMoving},
         // All four went in, the thread has not read them, and a menu opens: its loop reads them.
-        LoopCase{"MenuBeforeTheKeysWereRead", GUI_INMENUMODE, 4, 3, CtrlZ(), SendStop::MenuOpen, true},
+        MidCase{"MenuBeforeTheKeysWereRead", OpenMenu, 4, 3, CtrlZ(), SendStop::MenuOpen, true, kMenuOpen},
         // A menu loop dispatches paints: the pixel painted says nothing of where the keys went.
-        LoopCase{"MenuThatPaints", GUI_INMENUMODE | GUI_POPUPMENUMODE, 4, 0, CtrlZ(), SendStop::MenuOpen, true},
-        LoopCase{"MoveLoopBeforeTheKeysWereRead", GUI_INMOVESIZE, 4, -1, CtrlZ(), SendStop::MovingOrSizing, true}),
+        MidCase{"MenuThatPaints", OpenPopupMenu, 4, 0, CtrlZ(), SendStop::MenuOpen, true, kMenuOpen},
+        MidCase{"MoveLoopBeforeTheKeysWereRead", EnterMoveLoop, 4, -1, CtrlZ(), SendStop::MovingOrSizing, true, kMoving},
+        // Keys read with no focus go to the active window as system keys, to no control.
+        MidCase{"FocusDroppedAfterCtrlDown", DropFocus, 1, 0, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
+                SendStop::NoFocus, false, L"The window came to the front, but no control in it has the keyboard focus."},
+        MidCase{"FocusDroppedBeforeTheKeysWereRead", DropFocus, 4, 2, CtrlZ(), SendStop::NoFocus, true,
+                L"The window came to the front, but no control in it has the keyboard focus."},
+        MidCase{"FocusGivenAwayAfterZDown", [](scripted::Window& t) { t.focusOutside = kElsewhere; }, 2, 0, CtrlZ(),
+                SendStop::FocusOutside, true, L"The window came to the front, but the keyboard focus is outside it."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A menu that opens between two deliveries stops the run before the next delivery's first key.
