@@ -466,24 +466,27 @@ class Soak:
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(app_title()) + "$"],
                               capture_output=True).returncode == 0
 
-    def run_ends(self, target, count, marks, clicked):
-        """The report, or None once Zedtap answers without one after the run."""
+    def run_ends(self, target, count, marks):
+        """The report, or None once the target has had every key. Zedtap answers the probe during
+        a run too (it takes the messages sent to it), so an answer says nothing of the run's end;
+        a run that fell short without a report is one after which no key came for 8 s, longer
+        than any delivery waits."""
         end = time.monotonic() + scaled(120)
-        answered = 0
+        seen, since = -1, time.monotonic()
         while time.monotonic() < end:
             found = report_box()
             if found:
                 return found
-            s = probe()
-            late = time.monotonic() - clicked
-            if s and late > scaled(0.5) and (s.window["foreground"] == s.window["hwnd"]
-                                               or self.taken(target, marks) >= count):
+            if self.taken(target, marks) >= count:
                 return report_box()
-            answered = answered + 1 if s else 0
-            if answered >= 2 and late > scaled(3):
+            now = len(target.entries())
+            if now != seen:
+                seen, since = now, time.monotonic()
+            elif time.monotonic() - since > scaled(8):
                 return report_box()
             if self.zedtap.poll() is not None:
                 raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}{self.last_words()}")
+            time.sleep(0.05)
         raise Failure("the run did not end within 120 s")
 
     def settle(self):
@@ -515,7 +518,7 @@ class Soak:
             worker = threading.Thread(target=lambda: made.__setitem__(0, self.make_event(event, target, count,
                                                                                            ended)))
             worker.start()
-        found = self.run_ends(target, count, marks, clicked)
+        found = self.run_ends(target, count, marks)
         answer = self.ping()
         ended.set()
         if worker:
