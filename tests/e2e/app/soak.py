@@ -522,6 +522,7 @@ class Soak:
                 return report_box()
             if self.zedtap.poll() is not None:
                 raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}{self.last_words()}")
+            time.sleep(0.05)
         raise Failure("the run did not end within 120 s")
 
     def settle(self):

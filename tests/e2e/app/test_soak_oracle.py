@@ -2,7 +2,7 @@
 """The soak's verdict on one run, from recorder logs and report texts written out by hand."""
 import unittest
 
-from soak import judge
+from soak import Verdict, judge, judge_ctrl
 
 T, D = "Zedtap soak target 1", "Zedtap soak decoy"
 # message, code, lParam, Ctrl down as the thread read it (the recorder's "ctrl")
@@ -135,6 +135,41 @@ class JudgeTest(unittest.TestCase):
                 v = judge(count, event, T, {T: target, D: decoy}, text)
                 self.assertEqual(v.taken, taken)
                 self.assertEqual(v.reason, reason)
+                self.assertEqual(len(v.failures), len(failures), v.failures)
+                for got, start in zip(v.failures, failures):
+                    self.assertTrue(got.startswith(start), f"{got!r} does not start with {start!r}")
+                self.assertEqual(dict(v.tally), tally)
+
+
+def lines(window, *keys):
+    """The split log lines of keys given as (message, code, lParam, Ctrl held)."""
+    return [[m, f"{c:02X}", f"{l:08X}", window, *(["ctrl"] if held else [])] for m, c, l, held in keys]
+
+
+HELD = [(*CTRL_DOWN, True), (*Z_DOWN, True), (*CHAR, True), (*Z_UP, True), (*CTRL_UP, False)]
+# As Wine 10 gave it after a window shown again took the X focus: every record read with Ctrl
+# up, the Z typed as "z", and a release of Ctrl from the X driver besides Zedtap's own.
+PLAIN = [(*CTRL_DOWN, False), (*Z_DOWN, False), ("WM_CHAR", 0x7A, 0x002C0001, False), (*Z_UP, False),
+         (*CTRL_UP, False), ("WM_KEYUP", 0x11, 0xC0000001, False)]
+RIGHT_CTRL_UP = ("WM_KEYUP", 0x11, 0xC11D0001, False)
+
+# the target's lines; the start of each failure, the tally.
+CTRL_CASES = [
+    ("Ctrl held at every Z", lines("edit", *HELD * 2), [], {}),
+    ("a plain Z and a release never pressed", lines("edit", *HELD, *PLAIN),
+     ["1 Z read with Ctrl up"], {"Z read with Ctrl up": 1, "Ctrl releases more than presses": 1}),
+    ("the user's right Ctrl let go", lines("edit", *HELD, RIGHT_CTRL_UP), [], {}),
+    ("a plain Z in another window of the target", lines("dialog", *PLAIN[:2]), [], {}),
+]
+
+
+class CtrlTest(unittest.TestCase):
+    def test_cases(self):
+        for name, fields, failures, tally in CTRL_CASES:
+            with self.subTest(name):
+                v = Verdict()
+                entries = [(f[0], int(f[1], 16), int(f[2], 16), f[3], False) for f in fields]
+                judge_ctrl(v, fields, entries)
                 self.assertEqual(len(v.failures), len(failures), v.failures)
                 for got, start in zip(v.failures, failures):
                     self.assertTrue(got.startswith(start), f"{got!r} does not start with {start!r}")
