@@ -453,7 +453,7 @@ std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, S
     case SendStop::NotResponding: reason = L"The window stopped responding."; break;
     case SendStop::Minimized: reason = L"The window is minimized and could not be restored."; break;
     case SendStop::Blocked: reason = L"A dialog of its own blocks the window."; break;
-    case SendStop::NotInFront: reason = L"The window did not come to the front within 0.5 s."; break;
+    case SendStop::NotInFront: reason = L"The window did not come to the front."; break;
     case SendStop::NoFocus: reason = L"The window came to the front, but no control in it has the keyboard focus."; break;
     case SendStop::FocusOutside: reason = L"The window came to the front, but the keyboard focus is outside it."; break;
     case SendStop::MenuOpen: reason = L"A menu of the window is open."; break;

@@ -34,7 +34,7 @@ def report(delivered, asked, why, perhaps=False):
 
 STOLEN = "Another window came to the front during the delivery."
 BLOCKED = "A dialog of its own blocks the window."
-LATE = "The window did not come to the front within 0.5 s."
+LATE = "The window did not come to the front."
 NO_FOCUS = "The window came to the front, but no control in it has the keyboard focus."
 OUTSIDE = "The window came to the front, but the keyboard focus is outside it."
 MENU = "A menu of the window is open."

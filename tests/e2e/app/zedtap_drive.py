@@ -339,7 +339,7 @@ REASONS = {
     "hung": "The window stopped responding.",
     "minimized": "The window is minimized and could not be restored.",
     "blocked": "A dialog of its own blocks the window.",
-    "late": "The window did not come to the front within 0.5 s.",
+    "late": "The window did not come to the front.",
     "nofocus": "The window came to the front, but no control in it has the keyboard focus.",
     "focusout": "The window came to the front, but the keyboard focus is outside it.",
     "menu": "A menu of the window is open.",
