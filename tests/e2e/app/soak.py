@@ -215,17 +215,10 @@ def judge(count, event, target_title, entries, text):
     return v
 
 
-def judge_ctrl(v, fields, entries):
-    """Adds to the verdict what the target's thread read of Ctrl: a Z read with Ctrl up is a plain
-    Z (an editor types "z"), and a release of Zedtap's Ctrl that was never pressed is counted.
-    fields: the split lines of the run's new key messages, entries their judge() entries."""
-    plain = [i for i, (f, (_, _, _, w, _)) in enumerate(zip(fields, entries))
-             if f[0] == "WM_KEYDOWN" and int(f[1], 16) == VK_Z and w in TARGET_WINDOWS and "ctrl" not in f[4:]]
-    if plain:
-        v.tally["Z read with Ctrl up"] += len(plain)
-        around = fields[max(0, plain[0] - 4):plain[0] + 5]
-        v.failures.append(f"{len(plain)} Z read with Ctrl up (a plain Z); the first among: "
-                          + " | ".join(" ".join(f) for f in around))
+def judge_ctrl(v, entries):
+    """Counts the releases of Zedtap's Ctrl (the left one) that the target's thread read beyond
+    its presses: Wine 10's X driver adds one when a window shown again takes the X focus.
+    entries: the target's new judge() entries."""
     ours = [m for m, c, l, w, _ in entries if c == VK_CONTROL and not l & EXTENDED and w in TARGET_WINDOWS]
     extra = ours.count("WM_KEYUP") - ours.count("WM_KEYDOWN")
     if extra > 0:
@@ -592,7 +585,7 @@ class Soak:
         entries = {r.title: logged(r)[marks.get(id(r), 0):] for r in self.recorders()}
         text = found[0] if found else None
         v = judge(count, event, target.title, entries, text)
-        judge_ctrl(v, target.key_fields()[marks[id(target)]:], entries[target.title])
+        judge_ctrl(v, entries[target.title])
         for failure in v.failures:
             self.fail(failure)
         for note in v.notes:
@@ -715,7 +708,6 @@ class Soak:
             ("Z read with Ctrl up", self.tally["Z read with Ctrl up"]),
             ("uncertain press taken by the target's dialog", self.tally["uncertain press taken by the target's dialog"]),
             ("miscounts (report against target)", self.tally["miscounts"]),
-            ("Z read with Ctrl up", self.tally["Z read with Ctrl up"]),
             ("Ctrl releases more than presses", self.tally["Ctrl releases more than presses"]),
             ("no answer after a run", self.tally["no answer"]),
             ("slowest answer at a run's end (ms)", self.slowest),

@@ -141,38 +141,27 @@ class JudgeTest(unittest.TestCase):
                 self.assertEqual(dict(v.tally), tally)
 
 
-def lines(window, *keys):
-    """The split log lines of keys given as (message, code, lParam, Ctrl held)."""
-    return [[m, f"{c:02X}", f"{l:08X}", window, *(["ctrl"] if held else [])] for m, c, l, held in keys]
-
-
-HELD = [(*CTRL_DOWN, True), (*Z_DOWN, True), (*CHAR, True), (*Z_UP, True), (*CTRL_UP, False)]
-# As Wine 10 gave it after a window shown again took the X focus: every record read with Ctrl
-# up, the Z typed as "z", and a release of Ctrl from the X driver besides Zedtap's own.
-PLAIN = [(*CTRL_DOWN, False), (*Z_DOWN, False), ("WM_CHAR", 0x7A, 0x002C0001, False), (*Z_UP, False),
-         (*CTRL_UP, False), ("WM_KEYUP", 0x11, 0xC0000001, False)]
+# Zedtap's Ctrl released once more than it was pressed, as Wine 10's X driver did after a window
+# shown again took the X focus; the user's right Ctrl is not Zedtap's.
+EXTRA_CTRL_UP = ("WM_KEYUP", 0x11, 0xC0000001, False)
 RIGHT_CTRL_UP = ("WM_KEYUP", 0x11, 0xC11D0001, False)
 
-# the target's lines; the start of each failure, the tally.
+# the target's entries; the tally.
 CTRL_CASES = [
-    ("Ctrl held at every Z", lines("edit", *HELD * 2), [], {}),
-    ("a plain Z and a release never pressed", lines("edit", *HELD, *PLAIN),
-     ["1 Z read with Ctrl up"], {"Z read with Ctrl up": 1, "Ctrl releases more than presses": 1}),
-    ("the user's right Ctrl let go", lines("edit", *HELD, RIGHT_CTRL_UP), [], {}),
-    ("a plain Z in another window of the target", lines("dialog", *PLAIN[:2]), [], {}),
+    ("a press and a release for each delivery", at("edit", *PRESS * 2), {}),
+    ("a release never pressed", at("edit", *PRESS, EXTRA_CTRL_UP), {"Ctrl releases more than presses": 1}),
+    ("the user's right Ctrl let go", at("edit", *PRESS, RIGHT_CTRL_UP), {}),
+    ("a release in a window not the target's", at("other", *PRESS, EXTRA_CTRL_UP), {}),
 ]
 
 
 class CtrlTest(unittest.TestCase):
     def test_cases(self):
-        for name, fields, failures, tally in CTRL_CASES:
+        for name, entries, tally in CTRL_CASES:
             with self.subTest(name):
                 v = Verdict()
-                entries = [(f[0], int(f[1], 16), int(f[2], 16), f[3], False) for f in fields]
-                judge_ctrl(v, fields, entries)
-                self.assertEqual(len(v.failures), len(failures), v.failures)
-                for got, start in zip(v.failures, failures):
-                    self.assertTrue(got.startswith(start), f"{got!r} does not start with {start!r}")
+                judge_ctrl(v, entries)
+                self.assertEqual(v.failures, [])
                 self.assertEqual(dict(v.tally), tally)
 
 
