@@ -75,6 +75,7 @@ LEFT_ALONE = {None}
 PRESS_TO_OWN_DIALOG = {"modal"}
 TARGETS = 3  # recorder targets on the desktop at a time
 QUIET_END = 10  # s without a key after which a run with no report is over
+REPORT_GRACE = 2  # s a run whose target has every key is given to show a report
 # The events the target makes itself, by the recorder's command of that word; with the range of
 # milliseconds it lasts, for those that end by themselves (0 stands for good).
 TARGET_COMMANDS = {"close": None, "minimize": None, "hide": None, "modal": None, "focus": None,
@@ -497,7 +498,7 @@ class Soak:
     def run_ends(self, target, count, marks):
         """The report, or None once the run is over without one. Zedtap answers the probe during a
         run too (it takes the messages sent to it), so an answer says nothing of the run's end: it
-        is over at its report, once the target has had every key, or once no key has reached any
+        is over at its report, 2 s after the target has had every key, or once no key has reached any
         recorder for longer than any one delivery waits (up to 2 s for the target's way and 5 s
         for an answer)."""
         end = time.monotonic() + scaled(120)
@@ -507,7 +508,9 @@ class Soak:
             if found:
                 return found
             if self.taken(target, marks) >= count:
-                return report_box()
+                # A run that stopped with "perhaps one more" whose last press did arrive has every
+                # key too: its report is on its way.
+                return wait_for(report_box, REPORT_GRACE, interval=0.2)
             now = [len(r.entries()) for r in self.recorders()]
             if now != seen:
                 seen, since = now, time.monotonic()
