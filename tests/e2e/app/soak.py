@@ -467,8 +467,8 @@ class Soak:
                               capture_output=True).returncode == 0
 
     def run_ends(self, target, count, marks):
-        """The report, or None once the target has had every key. Zedtap answers the probe during
-        a run too (it takes the messages sent to it), so an answer says nothing of the run's end;
+        """The report, or None once the target has had every key and Zedtap is in front again.
+        Zedtap answers the probe during a run too (it takes the messages sent to it), so an answer says nothing of the run's end;
         a run that fell short without a report is one after which no key came for 8 s, longer
         than any delivery waits."""
         end = time.monotonic() + scaled(120)
@@ -477,8 +477,11 @@ class Soak:
             found = report_box()
             if found:
                 return found
+            # Every key in: the run ends with the hand-back, which brings Zedtap forward.
             if self.taken(target, marks) >= count:
-                return report_box()
+                s = probe()
+                if s and s.window["foreground"] == s.window["hwnd"]:
+                    return report_box()
             now = len(target.entries())
             if now != seen:
                 seen, since = now, time.monotonic()
