@@ -188,8 +188,8 @@ int Progress(SendStop seen) {
 }
 
 // The wait for the target's thread to make the change and get to its queue: 0.5 s, and 0.5 s more
-// from each sign that it is on its way (a step on, or an answer to WM_NULL while it has not yet
-// come as far as a loop of its own), up to kPatienceMs in all. What it last saw is the reason.
+// from each sign that it is on its way (a step on, or, when the time is up, an answer to WM_NULL
+// while it is in no loop of its own), up to kPatienceMs in all. What it last saw is the reason.
 class TargetWait {
 public:
     TargetWait(HWND target, ULONGLONG limit) : target_(target), start_(desktop::GetTickCount64()), limit_(limit) {}
@@ -298,12 +298,12 @@ SendStop AwaitTaking(HWND target, DWORD thread, HWND focus) {
             if (!inFront) return SendStop::ForegroundLost;
             // Painted after the keys were read: a loop open now may have been the one that read them,
             // and with the focus gone from the target they went to no control of it.
-            if (const SendStop loop = RouteNow(target, thread); loop != SendStop::None) return loop;
+            if (const SendStop elsewhere = RouteNow(target, thread); elsewhere != SendStop::None) return elsewhere;
             return desktop::IsWindowVisible(target) && !desktop::IsIconic(target) ? SendStop::None
                                                                                  : SendStop::ForegroundLost;
         }
         if (!inFront) return SendStop::ForegroundLost;
-        if (const SendStop loop = RouteNow(target, thread); loop != SendStop::None) return loop;
+        if (const SendStop elsewhere = RouteNow(target, thread); elsewhere != SendStop::None) return elsewhere;
         if (!wait.GoesOn(SendStop::Unread, why)) return why;
         Pause(kPollMs);  // short too so that a change of foreground is not seen late
     }

@@ -42,8 +42,8 @@ SHORT VkKeyScanW(WCHAR ch);
 UINT SendInput(UINT count, INPUT* inputs, int size);
 void Sleep(DWORD milliseconds);
 // Handles the messages other threads have sent to this thread's windows, and nothing else: no
-// input, no paint, no posted message. A thread that has not looked at its queue for 5 s counts as
-// hung to the system (IsHungAppWindow), and a run lasts longer than that.
+// input, no paint, no posted message; at most every half second. A thread that has not looked at
+// its queue for 5 s counts as hung to the system (IsHungAppWindow), and a run lasts longer.
 void TakeSentMessages();
 // The clock that bounds the sender's waits; a Sleep(1) can last a whole 15.6 ms timer tick.
 ULONGLONG GetTickCount64();

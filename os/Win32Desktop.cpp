@@ -57,6 +57,12 @@ SHORT VkKeyScanW(WCHAR ch) { return ::VkKeyScanW(ch); }
 UINT SendInput(UINT count, INPUT* inputs, int size) { return ::SendInput(count, inputs, size); }
 void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
 void TakeSentMessages() {
+    // At most every half second: under Wine a look also takes the X server's events and costs
+    // milliseconds on a busy machine, and the system allows 5 s.
+    static ULONGLONG last = 0;
+    const ULONGLONG now = ::GetTickCount64();
+    if (last && now - last < 500) return;
+    last = now;
     MSG msg;
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
