@@ -510,7 +510,7 @@ class Soak:
             if self.taken(target, marks) >= count:
                 # A run that stopped with "perhaps one more" whose last press did arrive has every
                 # key too: its report is on its way.
-                return wait_for(report_box, REPORT_GRACE, interval=0.2)
+                return wait_for(report_box, scaled(REPORT_GRACE), interval=0.2)
             now = [len(r.entries()) for r in self.recorders()]
             if now != seen:
                 seen, since = now, time.monotonic()
