@@ -111,7 +111,7 @@ void Pause(DWORD ms) {
     desktop::TakeSentMessages();
 }
 
-// Polls every millisecond until ready() holds or `limit` ms have passed since `start`.
+// Polls every millisecond until ready() holds or `limit` ms have passed.
 template <class Ready>
 bool WaitUntil(Ready ready, ULONGLONG limit) {
     const ULONGLONG start = desktop::GetTickCount64();
