@@ -1,7 +1,7 @@
 #include "Sender.h"
 #include "BuildWidth.h"
 #include "Desktop.h"
-#include "uMain.h"
+#include "Form1.h"
 #include <algorithm>
 #include <climits>
 #include <cstdint>

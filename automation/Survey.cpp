@@ -1,7 +1,7 @@
 #include "Survey.h"
 #include "BuildWidth.h"
 #include "Desktop.h"
-#include "uMain.h"
+#include "Form1.h"
 #include <cwchar>
 #include <unordered_map>
 

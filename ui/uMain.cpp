@@ -1,4 +1,5 @@
 #include "uMain.h"
+#include "ListColumns.h"
 #include "Sender.h"
 #include "Survey.h"
 
@@ -8,6 +9,10 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner, L"TForm1", L"Zedtap v0.0.0.1", 1394, 624) {
     LoadIconFromResource(L"WINDOWICON");
+    // The sender's hand-back shows ActiveFormHandle, which is the application window once another
+    // program has the foreground, and goes on only when that window was visible: hidden, the
+    // first hand-back of a click would stop there and leave the target in front.
+    Application->ShowHandle();
 
     Panel1 = new TPanel(this, this);
     Panel1->SetAlign(alClient);
@@ -74,9 +79,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, L"TForm1", L"Zedtap v0.0.0.1", 
     ListView1->SetSortType(TSortType::stText);
     ListView1->AddColumn(L"Executable", 0);
     ListView1->AddColumn(L"Title", 0);
-    ListView1->AddColumn(L"Handle", 75);
-    ListView1->AddColumn(L"PID", 50);
-    ListView1->SetAutoSizeColumns(true);
+    ListView1->AddColumn(L"Handle", HandleColumnWidth);
+    ListView1->AddColumn(L"PID", PidColumnWidth);
+    ListView1->SetColumnWidthRule(ListColumnWidths);
     ListView1->OnSelectItem = [this](TObject* Sender, TListItem* Item, bool Selected) {
         ListView1SelectItem(Sender, Item, Selected);
     };

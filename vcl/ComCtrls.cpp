@@ -1,6 +1,5 @@
 #include "ComCtrls.h"
 #include <algorithm>
-#include <array>
 
 namespace vcl {
 
@@ -172,8 +171,8 @@ void TListView::SetColumnWidth(int index, int width) {
     SendMessageW(Handle(), LVM_SETCOLUMNWIDTH, index, MAKELPARAM(width, 0));
 }
 
-void TListView::SetAutoSizeColumns(bool on) {
-    autoSizeColumns_ = on;
+void TListView::SetColumnWidthRule(TColumnWidthRule rule) {
+    columnWidthRule_ = rule;
     ApplyColumnWidths();
 }
 
@@ -185,14 +184,14 @@ bool TListView::Tracking() const {
 void TListView::ApplyColumnWidths() {
     // While a divider is dragged the column follows the mouse, even where that brings or takes
     // away a scroll bar; it snaps back on release.
-    if (!autoSizeColumns_ || applyingWidths_ || !Handle() || Tracking()) return;
+    if (!columnWidthRule_ || applyingWidths_ || !Handle() || Tracking()) return;
     // Setting a width makes the header report a change, which comes back here. New widths can
     // take away or bring a scroll bar and so change the client width once more: follow it.
     applyingWidths_ = true;
     try {
         int clientWidth = int(ClientRect().right);
         for (int round = 0; round < 3; ++round) {
-            const std::array<int, 4> widths = layout::ColumnWidths(clientWidth);
+            const std::vector<int> widths = columnWidthRule_(clientWidth);
             const int count = std::min(ColumnCount(), int(widths.size()));
             for (int i = 0; i < count; ++i)
                 if (ColumnWidth(i) != widths[size_t(i)]) SetColumnWidth(i, widths[size_t(i)]);

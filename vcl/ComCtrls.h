@@ -110,11 +110,13 @@ public:
     int ColumnCount() const;
     int ColumnWidth(int index) const;
     void SetColumnWidth(int index, int width);
-    // Auto-sized columns take their widths from layout::ColumnWidths of the list's client width,
-    // afresh on every size change (a vertical scroll bar coming or going included); a divider
-    // dragged to another width snaps back when it is let go.
-    bool AutoSizeColumns() const { return autoSizeColumns_; }
-    void SetAutoSizeColumns(bool on);
+    // With a rule, the columns take their widths from it (entry i for column i), given the list's
+    // client width, afresh on every size change (a vertical scroll bar coming or going included);
+    // a divider dragged to another width snaps back when it is let go. Without one they keep the
+    // widths they were given.
+    using TColumnWidthRule = std::vector<int> (*)(int clientWidth);
+    bool AutoSizeColumns() const { return columnWidthRule_ != nullptr; }
+    void SetColumnWidthRule(TColumnWidthRule rule);
     HWND HeaderHandle() const;
 
     // Hidden, the list only marks itself unsorted; it sorts once when shown or read by position.
@@ -160,7 +162,7 @@ private:
     TSortType sortType_ = TSortType::stNone;
     TChangeLink imageLink_;
     TListItem* selectedRow_ = nullptr;  // as the selection notices told it
-    bool autoSizeColumns_ = false;
+    TColumnWidthRule columnWidthRule_ = nullptr;
     bool applyingWidths_ = false;
     bool tracking_ = false;  // a divider is being dragged
 };

@@ -226,15 +226,15 @@ void TApplication::Initialize() {
     handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TApplication", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                               nullptr, wc.hInstance, nullptr);
     if (!handle_) throw EOSError(L"CreateWindowEx", GetLastError());
-    // Shown, at no size: the sender's hand-back shows ActiveFormHandle, which is this window
-    // once another program has the foreground, and goes on only when that window was visible.
-    // Hidden, the first hand-back of a click would stop there and leave the target in front.
-    ShowWindow(handle_, SW_SHOWNOACTIVATE);
     icon_ = LoadIconW(wc.hInstance, L"MAINICON");
     if (icon_) {
         SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
         SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     }
+}
+
+void TApplication::ShowHandle() {
+    if (handle_) ShowWindow(handle_, SW_SHOWNOACTIVATE);
 }
 
 LRESULT CALLBACK TApplication::AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -80,6 +80,9 @@ public:
     TForm* MainForm() const { return mainForm_; }
     HWND Handle() const { return handle_; }
     HICON Icon() const { return icon_; }
+    // Shows the application window without activating it. It has no size and no title, so
+    // nothing of it appears on the screen, in the taskbar or in a window list.
+    void ShowHandle();
 
     // Allocates a form of class T (by default the reference's own class), stores it in
     // `reference`, then constructs it and runs its OnCreate; the first form becomes the main

@@ -84,10 +84,4 @@ int Scale(int value, int newDpi, int oldDpi) {
     return static_cast<int>(q);
 }
 
-std::array<int, 4> ColumnWidths(int listClientWidth) {
-    // Narrower than the fixed columns: the shared ones get nothing and the list scrolls sideways.
-    const int shared = std::max(0, listClientWidth - HandleColumnWidth - PidColumnWidth);
-    return {shared - shared / 2, shared / 2, HandleColumnWidth, PidColumnWidth};
-}
-
 }  // namespace vcl::layout

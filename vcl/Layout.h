@@ -1,7 +1,6 @@
 #pragma once
-// Layout arithmetic of the component layer: alignment, bevels, dpi scaling and the list's columns.
-// Plain C++ with no windows involved, so it also builds and is tested natively.
-#include <array>
+// Layout arithmetic of the component layer: alignment, bevels and dpi scaling. Plain functions of
+// sizes, with no windows involved; the controls apply their results.
 #include <vector>
 
 namespace vcl::layout {
@@ -49,12 +48,5 @@ TRect PanelClientRect(int width, int height, int bevelWidth);
 int Scale(int value, int newDpi, int oldDpi);
 
 inline constexpr int DesignDpi = 96;
-
-// The list's columns are Executable, Title, Handle and PID; Handle and PID are fixed at every dpi.
-inline constexpr int HandleColumnWidth = 75;
-inline constexpr int PidColumnWidth = 50;
-
-// Executable and Title share what the fixed columns leave, Executable taking the odd pixel.
-std::array<int, 4> ColumnWidths(int listClientWidth);
 
 }  // namespace vcl::layout

@@ -1,5 +1,7 @@
-// Layout arithmetic of the component layer: no windows, only numbers.
+// Layout arithmetic of the component layer and the main window's column rule: no windows, only
+// numbers.
 #include "Layout.h"
+#include "ListColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -167,8 +169,8 @@ class ColumnWidthsTest : public ::testing::TestWithParam<ColumnCase> {};
 
 TEST_P(ColumnWidthsTest, FixedColumnsAndTwoSharedOnes) {
     const ColumnCase c = GetParam();
-    const std::array<int, 4> widths = ColumnWidths(c.clientWidth);
-    const std::array<int, 4> expected = {c.executable, c.title, 75, 50};
+    const std::vector<int> widths = ListColumnWidths(c.clientWidth);
+    const std::vector<int> expected = {c.executable, c.title, 75, 50};
     EXPECT_EQ(widths, expected) << "client width " << c.clientWidth;
     if (c.clientWidth >= 125) {
         EXPECT_EQ(widths[0] + widths[1] + widths[2] + widths[3], c.clientWidth) << "client width " << c.clientWidth;

@@ -149,16 +149,23 @@ TEST_F(Startup, MainFormOnTaskBarDecidesTheMainWindowsOwner) {
         delete form;
         EXPECT_EQ(Application->MainForm(), nullptr);
     }
-    // The application window itself: untitled, no taskbar button, no size, and already shown, so
-    // that a hand-back which lands on it (no active window in this thread) goes on to
-    // SetForegroundWindow from the first delivery on.
+    // The application window itself: untitled, no taskbar button, no size.
     HWND app = Application->Handle();
-    EXPECT_TRUE(IsWindowVisible(app));
     RECT r{};
     GetWindowRect(app, &r);
     EXPECT_TRUE(IsRectEmpty(&r));
     EXPECT_EQ(GetWindowTextLengthW(app), 0);
     EXPECT_TRUE(GetWindowLongW(app, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+// The main window shows the application window, so that a hand-back which lands on it (no
+// active window in this thread) goes on to SetForegroundWindow from the first delivery on.
+TEST_F(Startup, TheMainWindowShowsTheApplicationWindow) {
+    HWND app = Application->Handle();
+    ShowWindow(app, SW_HIDE);
+    ASSERT_FALSE(IsWindowVisible(app));
+    Form1 = new TForm1(nullptr);
+    EXPECT_TRUE(IsWindowVisible(app));
 }
 
 TEST(ApplicationTitle, IsTheProgramFileNameWithoutDirectoryAndExtension) {

@@ -1,0 +1,2 @@
+// One include, compiled with the include path of one layer's own sources (see CMakeLists.txt).
+#include ZEDTAP_PROBE_HEADER
