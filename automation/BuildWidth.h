@@ -16,14 +16,10 @@ inline constexpr bool k64 = sizeof(void*) == 8;
 // The "Handle" column: a signed 64-bit decimal in the 64-bit build, unsigned 32-bit in the other.
 using HandleInt = std::conditional_t<k64, std::int64_t, std::uint32_t>;
 
-// The owner query differs in name only; both read the same slot (-8).
-#ifdef _WIN64
+// The owner query differs in name only, and Windows' headers choose the name: GetWindowLongPtrW
+// is GetWindowLongW in the 32-bit build. Both read the same slot, -8.
 inline constexpr int kOwnerIndex = GWLP_HWNDPARENT;
-inline constexpr const wchar_t* kOwnerQueryName = L"GetWindowLongPtrW";
-#else
-inline constexpr int kOwnerIndex = GWL_HWNDPARENT;
-inline constexpr const wchar_t* kOwnerQueryName = L"GetWindowLongW";
-#endif
+static_assert(kOwnerIndex == -8);
 
 inline constexpr int kInputSize = sizeof(INPUT);
 static_assert(!k64 || sizeof(INPUT) == 40, "INPUT is 40 bytes in the 64-bit build");

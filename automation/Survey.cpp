@@ -2,6 +2,7 @@
 #include "BuildWidth.h"
 #include "Desktop.h"
 #include "Form1.h"
+#include "Handle.h"
 #include <cwchar>
 #include <unordered_map>
 
@@ -45,21 +46,19 @@ struct SurveyContext {
     std::exception_ptr Error;
 };
 
-// A process handle for the length of one query.
-class ProcessHandle {
-public:
-    explicit ProcessHandle(HANDLE handle) : handle_(handle) {}
-    ~ProcessHandle() {
-        if (handle_) desktop::CloseHandle(handle_);
-    }
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
+std::wstring GetProcessImagePath(DWORD processId) {
+    std::wstring result;
+    // Closed right after the query.
+    const os::ProcessHandle process(desktop::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
+    if (!process) return result;
+    result.resize(257);
+    DWORD size = 256;
+    if (desktop::QueryFullProcessImageNameW(process.get(), 0, result.data(), &size) && size < 256)
+        result.resize(size);
+    else
+        result.clear();
+    return result;
+}
 
 void AddWindowRow(HWND window, SurveyContext& survey) {
     DWORD processId = 0;
@@ -94,21 +93,6 @@ BOOL CALLBACK CountWindowProc(HWND, LPARAM context) {
     return TRUE;
 }
 
-} // namespace
-
-std::wstring GetProcessImagePath(DWORD processId) {
-    std::wstring result;
-    ProcessHandle process(desktop::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId));
-    if (!process) return result;
-    result.resize(257);
-    DWORD size = 256;
-    if (desktop::QueryFullProcessImageNameW(process.get(), 0, result.data(), &size) && size < 256)
-        result.resize(size);
-    else
-        result.clear();
-    return result;
-}
-
 BOOL CALLBACK ListWindowProc(HWND window, LPARAM context) {
     auto* survey = reinterpret_cast<SurveyContext*>(context);
     // Nothing may unwind through EnumWindows: keep the error and stop the enumeration.
@@ -120,6 +104,8 @@ BOOL CALLBACK ListWindowProc(HWND window, LPARAM context) {
         return FALSE;
     }
 }
+
+} // namespace
 
 void RefreshWindowList() {
     TListView* list = Form1->ListView1;

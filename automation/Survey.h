@@ -1,9 +1,5 @@
 #pragma once
 // The window survey: one row of Form1->ListView1 per unowned, titled top-level window whose
 // process's image path can be read, sorted by that path.
-#include "Win32.h"
-#include <string>
 
 void RefreshWindowList();
-BOOL CALLBACK ListWindowProc(HWND window, LPARAM context);
-std::wstring GetProcessImagePath(DWORD processId);

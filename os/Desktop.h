@@ -8,8 +8,8 @@ namespace desktop {
 
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM context);
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
-// The owner query: GetWindowLongPtrW(GWLP_HWNDPARENT) in the 64-bit build,
-// GetWindowLongW(GWL_HWNDPARENT) in the 32-bit build (see BuildWidth.h).
+// The owner query: GetWindowLongPtrW(GWLP_HWNDPARENT), which is GetWindowLongW in the 32-bit build
+// (see BuildWidth.h).
 LONG_PTR GetWindowOwnerLong(HWND window, int index);
 int GetWindowTextW(HWND window, LPWSTR buffer, int size);
 HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);

@@ -9,13 +9,8 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
     return ::GetWindowThreadProcessId(window, processId);
 }
 
-LONG_PTR GetWindowOwnerLong(HWND window, int index) {
-#ifdef _WIN64
-    return ::GetWindowLongPtrW(window, index);
-#else
-    return ::GetWindowLongW(window, index);
-#endif
-}
+// GetWindowLongW in the 32-bit build: the headers name it so there.
+LONG_PTR GetWindowOwnerLong(HWND window, int index) { return ::GetWindowLongPtrW(window, index); }
 
 int GetWindowTextW(HWND window, LPWSTR buffer, int size) { return ::GetWindowTextW(window, buffer, size); }
 

@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "Handle.h"
 #include <algorithm>
 #include <commctrl.h>
 
@@ -62,9 +63,8 @@ int WindowDpi(HWND window) {
         HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
         if (monitor && SUCCEEDED(getDpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && y) return int(y);
     }
-    HDC screen = GetDC(nullptr);
-    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen) ReleaseDC(nullptr, screen);
+    const os::ScreenDC screen(GetDC(nullptr));
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
     return dpi > 0 ? dpi : layout::DesignDpi;
 }
 

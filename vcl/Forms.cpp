@@ -74,17 +74,16 @@ TForm::~TForm() {
     DestroyComponents();
     if (Application) Application->FormDestroyed(this);
     DestroyHandle();
-    if (font_) DeleteObject(font_);
 }
 
 void TForm::MakeFont() {
-    HFONT font = CreateFontW(ScaleValue(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             L"Tahoma");
+    os::FontHandle font(CreateFontW(ScaleValue(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                    DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
     if (!font) throw EOutOfResources(L"Unable to create the window's font");
-    ApplyFontTree(font);
-    if (font_) DeleteObject(font_);
-    font_ = font;
+    ApplyFontTree(font.get());
+    // The controls let go of the old font only now.
+    font_ = std::move(font);
 }
 
 void TForm::SetClientSize(int width, int height) {
@@ -108,10 +107,10 @@ void TForm::LoadIconFromResource(const wchar_t* name) {
 
 void TForm::MakeIcons() {
     if (!iconFile_) return;
-    IconHandle big(CreateIconFromFileImage(iconFile_, iconFileSize_, MetricFor(SM_CXICON, dpi_),
+    os::IconHandle big(CreateIconFromFileImage(iconFile_, iconFileSize_, MetricFor(SM_CXICON, dpi_),
                                            MetricFor(SM_CYICON, dpi_)));
-    IconHandle small(CreateIconFromFileImage(iconFile_, iconFileSize_, MetricFor(SM_CXSMICON, dpi_),
-                                             MetricFor(SM_CYSMICON, dpi_)));
+    os::IconHandle small(CreateIconFromFileImage(iconFile_, iconFileSize_, MetricFor(SM_CXSMICON, dpi_),
+                                                 MetricFor(SM_CYSMICON, dpi_)));
     if (!big || !small) throw EOutOfResources(L"The window icon is damaged");
     SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
     SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));

@@ -1,6 +1,7 @@
 #pragma once
 // The form (a top-level window of our own class) and the application object.
 #include "Controls.h"
+#include "Handle.h"
 #include <new>
 #include <type_traits>
 
@@ -29,7 +30,7 @@ public:
 
     int PixelsPerInch() const override { return dpi_; }
     bool Loading() const override { return loading_; }
-    HFONT Font() const override { return font_; }
+    HFONT Font() const override { return font_.get(); }
 
     // The title-bar and taskbar icon from an icon file kept as an RCDATA resource. Without that
     // resource the form shows the application's icon; a damaged one is an error.
@@ -44,11 +45,6 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    struct IconDeleter {
-        void operator()(HICON icon) const noexcept { DestroyIcon(icon); }
-    };
-    using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
-
     void MakeFont();
     void MakeIcons();
     void ChangeDpi(int dpi, const RECT& suggested);
@@ -57,10 +53,10 @@ private:
     bool loading_ = false;
     bool holdClose_ = false;
     bool closeHeld_ = false;
-    HFONT font_ = nullptr;
+    os::FontHandle font_;
     const BYTE* iconFile_ = nullptr;  // resource memory: lives as long as the module
     DWORD iconFileSize_ = 0;
-    IconHandle bigIcon_, smallIcon_;
+    os::IconHandle bigIcon_, smallIcon_;
     HWND lastFocus_ = nullptr;  // the control that had the focus when the form was deactivated
 };
 

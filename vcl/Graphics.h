@@ -1,25 +1,22 @@
 #pragma once
 // TIcon owns one icon handle and destroys it exactly once; it is moved, never copied.
 #include "System.h"
+#include "Handle.h"
 
 namespace vcl {
 
 class TIcon : public TObject {
 public:
     TIcon() = default;
-    ~TIcon() override { Release(); }
-    TIcon(TIcon&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    TIcon& operator=(TIcon&& other) noexcept;
-    TIcon(const TIcon&) = delete;
-    TIcon& operator=(const TIcon&) = delete;
+    TIcon(TIcon&&) noexcept = default;
+    TIcon& operator=(TIcon&&) noexcept = default;
 
-    HICON Handle() const { return handle_; }
+    HICON Handle() const { return handle_.get(); }
     // Takes ownership of the handle (null included); the one held before is destroyed.
-    void SetHandle(HICON handle);
+    void SetHandle(HICON handle) { handle_.reset(handle); }
 
 private:
-    void Release();
-    HICON handle_ = nullptr;
+    os::IconHandle handle_;
 };
 
 // An icon of cx by cy pixels made from the best-fitting image of an icon file held in memory

@@ -42,8 +42,7 @@ void TImageList::Changed() {
 
 void TImageList::DropHandle() {
     if (!handle_) return;
-    ImageList_Destroy(handle_);
-    handle_ = nullptr;
+    handle_.reset();
     Changed();
 }
 
@@ -60,7 +59,7 @@ void TImageList::SetHeight(int height) {
 }
 
 HIMAGELIST TImageList::Handle() {
-    if (handle_) return handle_;
+    if (handle_) return handle_.get();
     UINT flags = 0;
     switch (ColorDepth) {
     case TColorDepth::cdDeviceDependent: flags = ILC_COLORDDB; break;
@@ -72,33 +71,17 @@ HIMAGELIST TImageList::Handle() {
     }
     if (Masked) flags |= ILC_MASK;
     if (width_ <= 0 || height_ <= 0) throw EOutOfResources(L"Invalid image list size");
-    handle_ = ImageList_Create(width_, height_, flags, std::max(room_, AllocBy), AllocBy);
+    handle_.reset(ImageList_Create(width_, height_, flags, std::max(room_, AllocBy), AllocBy));
     if (!handle_) throw EOutOfResources(L"Unable to create the image list");
     Changed();
-    return handle_;
+    return handle_.get();
 }
 
-int TImageList::Count() const { return handle_ ? ImageList_GetImageCount(handle_) : 0; }
+int TImageList::Count() const { return handle_ ? ImageList_GetImageCount(handle_.get()) : 0; }
 
 int TImageList::AddIcon(const TIcon* icon) {
     if (!icon || !icon->Handle()) return -1;
     return ImageList_ReplaceIcon(Handle(), -1, icon->Handle());
-}
-
-TIconImage& TIconImage::operator=(TIconImage&& other) noexcept {
-    if (this != &other) {
-        Release();
-        image_ = other.image_;
-        mask_ = other.mask_;
-        other.image_ = other.mask_ = nullptr;
-    }
-    return *this;
-}
-
-void TIconImage::Release() {
-    if (image_) DeleteObject(image_);
-    if (mask_) DeleteObject(mask_);
-    image_ = mask_ = nullptr;
 }
 
 TIconImage TImageList::MakeImage(const TIcon* icon) {
@@ -107,39 +90,36 @@ TIconImage TImageList::MakeImage(const TIcon* icon) {
     Handle();  // a list that cannot be made is an error here already
     ICONINFO info{};
     if (!GetIconInfo(icon->Handle(), &info)) return made;
-    BITMAP mask{};
-    GetObjectW(info.hbmMask, sizeof(mask), &mask);
+    // The icon's own bitmaps are copies made for us.
+    const os::BitmapHandle color(info.hbmColor), mask(info.hbmMask);
+    BITMAP maskSize{};
+    GetObjectW(mask.get(), sizeof(maskSize), &maskSize);
     // A monochrome icon keeps its image below its mask, in one bitmap twice as high.
-    const int sourceWidth = mask.bmWidth, sourceHeight = info.hbmColor ? mask.bmHeight : mask.bmHeight / 2;
-    HDC screen = GetDC(nullptr);
-    HDC source = CreateCompatibleDC(screen), target = CreateCompatibleDC(screen);
-    made.image_ = CreateCompatibleBitmap(screen, width_, height_);
-    made.mask_ = CreateBitmap(width_, height_, 1, 1, nullptr);
-    if (made.image_ && made.mask_ && source && target) {
-        // Scaled as the image list scales an icon that it is given.
-        HGDIOBJ oldSource = SelectObject(source, info.hbmColor ? info.hbmColor : info.hbmMask);
-        HGDIOBJ oldTarget = SelectObject(target, made.image_);
-        StretchBlt(target, 0, 0, width_, height_, source, 0, info.hbmColor ? 0 : sourceHeight, sourceWidth,
-                   sourceHeight, SRCCOPY);
-        SelectObject(source, info.hbmMask);
-        SelectObject(target, made.mask_);
-        StretchBlt(target, 0, 0, width_, height_, source, 0, 0, sourceWidth, sourceHeight, SRCCOPY);
-        SelectObject(source, oldSource);
-        SelectObject(target, oldTarget);
-    } else {
-        made.Release();
-    }
-    if (source) DeleteDC(source);
-    if (target) DeleteDC(target);
-    ReleaseDC(nullptr, screen);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
+    const int sourceWidth = maskSize.bmWidth, sourceHeight = color ? maskSize.bmHeight : maskSize.bmHeight / 2;
+    const os::ScreenDC screen(GetDC(nullptr));
+    const os::MemoryDC source(CreateCompatibleDC(screen.get())), target(CreateCompatibleDC(screen.get()));
+    os::BitmapHandle image(CreateCompatibleBitmap(screen.get(), width_, height_));
+    os::BitmapHandle imageMask(CreateBitmap(width_, height_, 1, 1, nullptr));
+    if (!image || !imageMask || !source || !target) return made;
+    // Scaled as the image list scales an icon that it is given. Every bitmap leaves its DC
+    // before the DC goes.
+    HGDIOBJ oldSource = SelectObject(source.get(), color ? color.get() : mask.get());
+    HGDIOBJ oldTarget = SelectObject(target.get(), image.get());
+    StretchBlt(target.get(), 0, 0, width_, height_, source.get(), 0, color ? 0 : sourceHeight, sourceWidth,
+               sourceHeight, SRCCOPY);
+    SelectObject(source.get(), mask.get());
+    SelectObject(target.get(), imageMask.get());
+    StretchBlt(target.get(), 0, 0, width_, height_, source.get(), 0, 0, sourceWidth, sourceHeight, SRCCOPY);
+    SelectObject(source.get(), oldSource);
+    SelectObject(target.get(), oldTarget);
+    made.image_ = std::move(image);
+    made.mask_ = std::move(imageMask);
     return made;
 }
 
 int TImageList::AddImage(const TIconImage& image) {
     if (image.Empty()) return -1;
-    return ImageList_Add(Handle(), image.image_, Masked ? image.mask_ : nullptr);
+    return ImageList_Add(Handle(), image.image_.get(), Masked ? image.mask_.get() : nullptr);
 }
 
 void TImageList::Reserve(int images) {

@@ -16,21 +16,12 @@ class TImageList;
 // itself scales it anew. Owns its bitmaps; moved, never copied.
 class TIconImage {
 public:
-    TIconImage() = default;
-    ~TIconImage() { Release(); }
-    TIconImage(TIconImage&& other) noexcept : image_(other.image_), mask_(other.mask_) {
-        other.image_ = other.mask_ = nullptr;
-    }
-    TIconImage& operator=(TIconImage&& other) noexcept;
-    TIconImage(const TIconImage&) = delete;
-    TIconImage& operator=(const TIconImage&) = delete;
     bool Empty() const { return !image_; }
 
 private:
     friend class TImageList;
-    void Release();
-    HBITMAP image_ = nullptr;
-    HBITMAP mask_ = nullptr;
+    os::BitmapHandle image_;
+    os::BitmapHandle mask_;
 };
 
 // A user's tie to an image list: told when the list's handle is made or dropped, and when the
@@ -64,7 +55,7 @@ public:
     int AllocBy = 4;
 
     HIMAGELIST Handle();
-    bool HandleAllocated() const { return handle_ != nullptr; }
+    bool HandleAllocated() const { return bool(handle_); }
     int Count() const;
     // A copy of the icon at the end of the list, scaled to Width x Height: its position, or -1.
     int AddIcon(const TIcon* icon);
@@ -83,7 +74,8 @@ public:
 private:
     void Changed();
     void DropHandle();
-    HIMAGELIST handle_ = nullptr;
+    static void Destroy(HIMAGELIST list) { ImageList_Destroy(list); }
+    os::Owned<HIMAGELIST, Destroy> handle_;
     int room_ = 0;  // images the next handle is made for; AllocBy when not reserved
     int width_ = 16;
     int height_ = 16;

@@ -1,4 +1,5 @@
 #include "System.h"
+#include "Handle.h"
 
 namespace vcl {
 
@@ -45,12 +46,11 @@ bool TryStrToInt(const std::wstring& text, int& value) {
 Exception::Exception(std::wstring message) : message_(std::move(message)), utf8_(WideToUtf8(message_)) {}
 
 static std::wstring SystemErrorText(DWORD error) {
-    wchar_t* text = nullptr;
+    os::LocalText text;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring result = n ? std::wstring(text, n) : L"error " + IntToStr(error);
-    if (text) LocalFree(text);
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(text.put()), 0, nullptr);
+    std::wstring result = n && text ? std::wstring(text.get(), n) : L"error " + IntToStr(error);
     while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' '))
         result.pop_back();
     return result;

@@ -2,6 +2,7 @@
 // (FormCreate's survey included), the window opening after it, Run ending with 0 on close, and
 // the application's title rule.
 #include "RealForm.h"
+#include "Handle.h"
 #include <stdexcept>
 
 using namespace vcl;
@@ -185,10 +186,53 @@ TEST(ApplicationTitle, IsTheProgramFileNameWithoutDirectoryAndExtension) {
     EXPECT_EQ(Application->Title, L"unit_real");
 }
 
-TEST(ApplicationIcon, IsMainIcon) {
+// The bytes of a resource of this program.
+std::vector<BYTE> ResourceBytes(const wchar_t* name, const wchar_t* type) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC info = FindResourceW(module, name, type);
+    if (!info) return {};
+    const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, info)));
+    return std::vector<BYTE>(bytes, bytes + SizeofResource(module, info));
+}
+
+// The application icon shows the MAINICON resource's one image, 32 by 32 at 24 bits: read back
+// from the icon, its colours and its mask are that image's bytes.
+TEST(ApplicationIcon, ShowsTheMainIconResourceImage) {
     Application->Initialize();
     ASSERT_NE(Application->Icon(), nullptr);
-    EXPECT_EQ(Application->Icon(), LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"));
+    // The group: a 6-byte header, then one 14-byte entry per image, ending with the image's id.
+    const std::vector<BYTE> group = ResourceBytes(L"MAINICON", RT_GROUP_ICON);
+    ASSERT_EQ(group.size(), 6u + 14u);
+    EXPECT_EQ(group[6], 32);  // width
+    EXPECT_EQ(group[7], 32);  // height
+    const WORD id = WORD(group[18] | group[19] << 8);
+    // The image: a 40-byte header, 32 rows of 96 bytes of colour, 32 rows of 4 bytes of mask,
+    // each bottom row first.
+    const std::vector<BYTE> image = ResourceBytes(MAKEINTRESOURCEW(id), RT_ICON);
+    ASSERT_EQ(image.size(), 3240u);
+    const std::vector<BYTE> colours(image.begin() + 40, image.begin() + 40 + 3072);
+    const std::vector<BYTE> mask(image.begin() + 3112, image.end());
+
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(Application->Icon(), &info));
+    const os::BitmapHandle colour(info.hbmColor), monochrome(info.hbmMask);
+    const os::ScreenDC screen(GetDC(nullptr));
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD palette[2];
+    } format{};
+    format.header = {sizeof(BITMAPINFOHEADER), 32, 32, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<BYTE> readColours(3072);
+    EXPECT_EQ(GetDIBits(screen.get(), colour.get(), 0, 32, readColours.data(),
+                        reinterpret_cast<BITMAPINFO*>(&format), DIB_RGB_COLORS),
+              32);
+    format.header = {sizeof(BITMAPINFOHEADER), 32, 32, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
+    std::vector<BYTE> readMask(128);
+    EXPECT_EQ(GetDIBits(screen.get(), monochrome.get(), 0, 32, readMask.data(),
+                        reinterpret_cast<BITMAPINFO*>(&format), DIB_RGB_COLORS),
+              32);
+    EXPECT_EQ(readColours, colours);
+    EXPECT_EQ(readMask, mask);
 }
 
 } // namespace

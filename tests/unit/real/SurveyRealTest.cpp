@@ -1,6 +1,8 @@
 // The survey on the real desktop under Wine, against top-level windows this test makes itself.
 #include "Survey.h"
 #include "BuildWidth.h"
+#include "Desktop.h"
+#include "PathOrder.h"
 #include "uMain.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -78,24 +80,42 @@ TEST_F(RealSurvey, ListsOwnUnownedTitledWindowsWithRealPathAndPid) {
     EXPECT_EQ((*self->SubItems)[0], L"Zedtap v0.0.0.1");
 }
 
+// The list sorts what the survey gives it once it is shown: the hand-worked order of the paths,
+// on the real list view, which shows the rows in the order the items report them.
 TEST_F(RealSurvey, RowsStandInLstrcmpOrder) {
-    Make(L"Survey probe: order", nullptr, false);
-    RefreshWindowList();
-    auto* items = Form1->ListView1->Items;
-    ASSERT_GT(items->Count(), 0);
-    for (int i = 1; i < items->Count(); ++i)
-        EXPECT_LE(lstrcmpW(items->Item(i - 1)->Caption().c_str(), items->Item(i)->Caption().c_str()), 0);
-    // The control shows the rows in the same order as the items report them.
-    HWND list = Form1->ListView1->Handle();
-    for (int i = 0; i < items->Count(); ++i) {
+    TListView* list = Form1->ListView1;
+    list->SetVisible(false);
+    const size_t met = std::size(pathorder::kMet);
+    for (size_t i = 0; i < met; ++i) {
+        TListItem* row = list->Items->Add();
+        row->SetCaption(pathorder::kMet[i]);
+        row->SubItems->Add(L"met " + std::to_wstring(i));
+    }
+    list->SetVisible(true);
+    ASSERT_EQ(list->Items->Count(), int(met));
+    for (size_t i = 0; i < met; ++i) {
+        const pathorder::Placed& expected = pathorder::kSorted[i];
+        TListItem* row = list->Items->Item(int(i));
+        EXPECT_EQ(row->Caption(), expected.path) << i;
+        EXPECT_EQ((*row->SubItems)[0], L"met " + std::to_wstring(expected.met)) << i;
         wchar_t text[300]{};
         LVITEMW item{};
         item.iSubItem = 0;
         item.pszText = text;
         item.cchTextMax = 300;
-        SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-        EXPECT_EQ(items->Item(i)->Caption(), text);
+        SendMessageW(list->Handle(), LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+        EXPECT_STREQ(text, expected.path) << i;
     }
+}
+
+// The owner query of this build (GetWindowLongW in the 32-bit one) on real windows: the owner of
+// an owned window, nothing for an unowned one.
+TEST_F(RealSurvey, OwnerQueryReadsTheOwnerOfARealWindow) {
+    HWND owner = Make(L"Survey probe: owner", nullptr, false);
+    HWND owned = Make(L"Survey probe: owned", owner, false);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(reinterpret_cast<HWND>(desktop::GetWindowOwnerLong(owned, buildwidth::kOwnerIndex)), owner);
+    EXPECT_EQ(desktop::GetWindowOwnerLong(owner, buildwidth::kOwnerIndex), 0);
 }
 
 // The pixels of image `index` drawn on white, 16 by 16.

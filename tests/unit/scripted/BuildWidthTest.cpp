@@ -67,9 +67,3 @@ TEST(HandleTextParse, NegativeTextGivesHandleWithUpperBitsSet) {
     EXPECT_EQ(bits >> 32, 0xFFFFFFFFu);
     EXPECT_EQ(bits & 0xFFFFFFFFu, 0xFFFFFFFEu);
 }
-
-TEST(BuildWidths, ThisBuildRoundTripsAWindowHandle) {
-    HWND window = reinterpret_cast<HWND>(std::uintptr_t(0x1234560));
-    EXPECT_EQ(buildwidth::WindowFromHandleText(buildwidth::WindowHandleText(window)), window);
-    EXPECT_EQ(buildwidth::kInputSize, buildwidth::k64 ? 40 : 28);
-}

@@ -2,6 +2,7 @@
 // the handles it gives back, and what an error in the list or the image list leaves behind.
 #include "Survey.h"
 #include "BuildWidth.h"
+#include "PathOrder.h"
 #include "ScriptedForm.h"
 #include "uMain.h"
 #include <gtest/gtest.h>
@@ -242,26 +243,20 @@ TEST_F(ScriptedSurvey, ImageListRoomIsMadeBeforeTheFirstImage) {
 }
 
 TEST_F(ScriptedSurvey, RowsAreOrderedByLstrcmpOfTheirPaths) {
-    const std::vector<std::wstring> paths = {L"C:\\b.exe", L"c:\\a.exe", L"C:\\A.exe", L"C:\\a.exe",
-                                             L"C:\\co-op.exe", L"C:\\coop.exe", L"C:\\b.exe", L"C:\\Z.exe"};
-    for (size_t i = 0; i < paths.size(); ++i) {
-        AddProcess(DWORD(100 + i), paths[i]);
+    const size_t met = std::size(pathorder::kMet);
+    for (size_t i = 0; i < met; ++i) {
+        AddProcess(DWORD(100 + i), pathorder::kMet[i]);
         AddWindow(std::intptr_t(0x500 + 16 * i), DWORD(100 + i), L"w" + std::to_wstring(i));
     }
     RefreshWindowList();
     auto rows = Rows();
-    ASSERT_EQ(rows.size(), paths.size());
-    std::vector<std::wstring> expected = paths;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto& a, const auto& b) { return lstrcmpW(a.c_str(), b.c_str()) < 0; });
-    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].caption, expected[i]) << i;
-    // Case-sensitive: "a" and "A" are two rows, and they stay apart from each other.
-    EXPECT_NE(lstrcmpW(L"C:\\a.exe", L"C:\\A.exe"), 0);
-    // The texts of each row moved with it.
-    for (const auto& r : rows) {
-        size_t i = std::stoul(r.title.substr(1));
-        EXPECT_EQ(r.caption, paths[i]);
-        EXPECT_EQ(r.pid, std::to_wstring(100 + i));
+    ASSERT_EQ(rows.size(), met);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const pathorder::Placed& expected = pathorder::kSorted[i];
+        EXPECT_EQ(rows[i].caption, expected.path) << i;
+        // The texts of each row moved with it.
+        EXPECT_EQ(rows[i].title, L"w" + std::to_wstring(expected.met)) << i;
+        EXPECT_EQ(rows[i].pid, std::to_wstring(100 + expected.met)) << i;
     }
 }
 
