@@ -1,7 +1,7 @@
 #pragma once
 // The Ctrl-Z sender: one delivery of Ctrl+Z to the window of the selected row of Form1->ListView1.
-// The send loop that repeats it lives in TForm1::Button1Click.
-#include <string>
+// The send loop that repeats it lives in TForm1::Button1Click; the report of a run that falls
+// short, in Report.h.
 
 // Why a run stopped before it had delivered the asked-for count.
 enum class SendStop {
@@ -35,10 +35,3 @@ struct SendResult {
 // One delivery. A delivery that cannot be made safely injects nothing, or only the releases of
 // the keys it had pressed, and says why the run must stop.
 SendResult SendCtrlZ();
-
-// The text of the report of a run that delivered `delivered` of `asked` to the window `title`;
-// `uncertain` when the delivery that stopped it may have arrived too.
-std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why, bool uncertain = false);
-
-// Tells the user, in a warning box owned by the main window, how far a run that fell short got.
-void ReportShortRun(int delivered, int asked, SendStop why, bool uncertain = false);

@@ -1,5 +1,6 @@
 #include "uMain.h"
 #include "ListColumns.h"
+#include "Report.h"
 #include "Sender.h"
 #include "Survey.h"
 

@@ -29,6 +29,7 @@
 //   GetGUIThreadInfo(X)  IsWindowVisible(T)  IsIconic(T)  QueryPerformanceCounter  QueryPerformanceFrequency
 //   Sleep(25 less the whole ms since the keys), when that is more than 0
 //   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
+#include "Report.h"
 #include "Sender.h"
 #include "BuildWidth.h"
 #include "ScriptedForm.h"

@@ -1,0 +1,11 @@
+#pragma once
+// The report of a run that fell short of the asked-for count: its wording, and the box that shows it.
+#include "Sender.h"
+#include <string>
+
+// The text of the report of a run that delivered `delivered` of `asked` to the window `title`;
+// `uncertain` when the delivery that stopped it may have arrived too.
+std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why, bool uncertain = false);
+
+// Tells the user, in a warning box owned by the main window, how far a run that fell short got.
+void ReportShortRun(int delivered, int asked, SendStop why, bool uncertain = false);
