@@ -1,34 +1,7 @@
 // The Ctrl-Z sender against a scripted desktop: which calls one delivery makes and in what order,
-// the keyboard records it injects, when it stops the run and what it then tells the user.
-//
-// One delivery, in full (target T of process P and thread X, the sender's own window W; every
-// Sleep is followed by TakeSentMessages):
-//   IsWindow(T)  GetWindowThreadProcessId(T)        the row still names a window of P
-//   GetCurrentProcessId                             P is not the sender's own process
-//   Sleep(50)
-//   IsHungAppWindow(T)  SendMessageTimeoutW(T, WM_NULL, 5 s, abort if hung)
-//   IsWindowEnabled(T)  IsIconic(T)                 before the calls that could block on it
-//   ShowWindow(T, SW_SHOW)  SetForegroundWindow(T)       (SW_RESTORE when T is minimized)
-//   GetTickCount64  SendMessageTimeoutW(T, WM_NULL, 150 ms)
-//                                                   answered once X is through the change
-//   GetForegroundWindow [GetGUIThreadInfo(X)]       in front, active, in no loop, focus inside
-//   InvalidateRect(T, 0,0,1,1)  GetUpdateRect(T)  IsIconic(T)  and T still so
-//                                                   then Sleep(1) and again, until T is in front
-//                                                   with the focus in it and has painted the
-//                                                   pixel, so has nothing queued: 500 ms, and
-//                                                   500 ms more from each sign that X is on its
-//                                                   way, up to 2 s
-//   [T shown again: GetUpdateRect(T) until its exposure is painted, or 500 ms; the wait above again]
-//   GetTickCount64  GetAsyncKeyState x 8            no modifier down, else poll up to 500 ms
-//   VkKeyScanW('Z')  4 x (GetForegroundWindow  GetGUIThreadInfo(X)  SendInput(1, record, sizeof(INPUT)))
-//   QueryPerformanceCounter                         the keys are in
-//   InvalidateRect(T, 0,0,1,1)  GetTickCount64  GetForegroundWindow  GetUpdateRect(T)
-//                                                   then GetGUIThreadInfo(X), Sleep(1) and again,
-//                                                   until T's thread has painted it, so has read
-//                                                   the keys (as long as the wait before them)
-//   GetGUIThreadInfo(X)  IsWindowVisible(T)  IsIconic(T)  QueryPerformanceCounter  QueryPerformanceFrequency
-//   Sleep(25 less the whole ms since the keys), when that is more than 0
-//   ShowWindow(W, SW_SHOW)  SetForegroundWindow(W)  W asked of the application twice
+// the keyboard records it injects, when it stops the run and what it then tells the user. The
+// order of one delivery is drawn in docs/delivery.md; here the expected calls are composed from
+// the named steps of namespace step.
 #include "Report.h"
 #include "Sender.h"
 #include "BuildWidth.h"
@@ -59,6 +32,30 @@ std::ostream& operator<<(std::ostream& out, const Expected& call) {
     out << call.name << "(";
     for (size_t i = 0; i < call.args.size(); ++i) out << (i ? ", " : "") << call.args[i];
     return out << ")";
+}
+
+// A stretch of calls; stretches are joined with +.
+using Steps = std::vector<Expected>;
+
+Steps operator+(Steps first, const Steps& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+// `steps` `n` times over.
+Steps Times(int n, const Steps& steps) {
+    Steps all;
+    for (int i = 0; i < n; ++i) all = all + steps;
+    return all;
+}
+
+// The 1 ms polls among the calls from `begin` to `end`: one Sleep(1) each (a pause left of 1 ms
+// is a Sleep(1) too).
+template <class It>
+long long Polls(It begin, It end) {
+    return std::count_if(begin, end, [](const auto& call) {
+        return call.name == "Sleep" && call.args == std::vector<long long>{1};
+    });
 }
 
 class ScriptedSender : public ScriptedFormTest {
@@ -117,6 +114,7 @@ protected:
             EXPECT_EQ(calls[i].args, expected[i].args) << "call " << i << ": " << calls[i];
         }
     }
+    long long Polls() { return ::Polls(Desk().calls.begin(), Desk().calls.end()); }
     int CallsTo(const std::string& name, HWND window) {
         int n = 0;
         for (const auto& c : Desk().calls)
@@ -128,6 +126,100 @@ protected:
 // ---- the order of one delivery -------------------------------------------------------------
 
 const long long kThread = kTargetPid * 4;  // the scripted desktop's thread of the target
+
+// The steps of one delivery to the target T (thread kThread), in the order docs/delivery.md draws
+// them; each test composes those it expects.
+namespace step {
+
+const long long t = Num(kTarget);
+const long long kRecordSize = sizeof(INPUT);
+
+// A pause: every Sleep is followed by a look at the messages sent to our windows.
+Steps Pause(long long ms) { return {{"Sleep", {ms}}, {"TakeSentMessages", {}}}; }
+
+// The row still names a window of its process, and that process is not our own.
+Steps Row() { return {{"IsWindow", {t}}, {"GetWindowThreadProcessId", {t}}, {"GetCurrentProcessId", {}}}; }
+
+// The row, the 50 ms pause, then before anything that could block on T: its thread answers
+// within the system's 5 s, T is enabled, and whether it is minimized.
+Steps Checks() {
+    return Row() + Pause(50) +
+           Steps{{"IsHungAppWindow", {t}},
+                 {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000}},
+                 {"IsWindowEnabled", {t}},
+                 {"IsIconic", {t}}};
+}
+
+// Shown, brought to the front and woken by the answer to a 150 ms WM_NULL; then `notInFront`
+// polls that find another window in front, `noFocus` that find T in front with no focus, and
+// the look that finds it in front with the focus, the pixel painted and T still so.
+Steps Front(int notInFront, int noFocus) {
+    return Steps{{"ShowWindow", {t, SW_SHOW}},
+                 {"SetForegroundWindow", {t}},
+                 {"GetTickCount64", {}},
+                 {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 150}}} +
+           Times(notInFront, Steps{{"GetForegroundWindow", {}}, {"GetTickCount64", {}}} + Pause(1)) +
+           Times(noFocus, Steps{{"GetForegroundWindow", {}}, {"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}} +
+                              Pause(1)) +
+           Steps{{"GetForegroundWindow", {}},
+                 {"GetGUIThreadInfo", {kThread}},
+                 {"InvalidateRect", {t, 0, 0, 1, 1, FALSE}},
+                 {"GetUpdateRect", {t, FALSE}},
+                 {"IsIconic", {t}},
+                 {"GetForegroundWindow", {}},
+                 {"GetGUIThreadInfo", {kThread}}};
+}
+
+// No modifier down at the first look, then the layout's Z.
+Steps Modifiers() {
+    Steps calls = {{"GetTickCount64", {}}};
+    for (int key : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN})
+        calls.push_back({"GetAsyncKeyState", {key}});
+    return calls + Steps{{"VkKeyScanW", {90}}};
+}
+
+// One record: T still in front and its thread in no loop, then the record alone.
+Steps Record() {
+    return {{"GetForegroundWindow", {}}, {"GetGUIThreadInfo", {kThread}}, {"SendInput", {1, kRecordSize}}};
+}
+
+// A release after the batch stopped: no look first.
+Steps Release() { return {{"SendInput", {1, kRecordSize}}}; }
+
+// The modifiers, then the four records each with its checks.
+Steps Keys() { return Modifiers() + Times(4, Record()); }
+
+// One look after the keys: T in front, and whether the pixel is painted.
+Steps Look() { return {{"GetForegroundWindow", {}}, {"GetUpdateRect", {t, FALSE}}}; }
+
+// Not painted yet: its thread still in no loop, and a poll.
+Steps Unread() { return Steps{{"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}} + Pause(1); }
+
+// Painted: its thread still in no loop, T visible and not minimized, so the keys were read.
+Steps Read() { return {{"GetGUIThreadInfo", {kThread}}, {"IsWindowVisible", {t}}, {"IsIconic", {t}}}; }
+
+// The keys are in (the fine clock read); the pixel asked for, and looked at until painted, after
+// `polls` looks that find it not.
+Steps Taken(int polls) {
+    return Steps{{"QueryPerformanceCounter", {}}, {"InvalidateRect", {t, 0, 0, 1, 1, FALSE}}, {"GetTickCount64", {}}} +
+           Times(polls, Look() + Unread()) + Look() + Read();
+}
+
+// The time since the keys on the fine clock, and the rest of the 25 ms pause, `ms`, when any.
+Steps Rest(long long ms) {
+    return Steps{{"QueryPerformanceCounter", {}}, {"QueryPerformanceFrequency", {}}} + (ms ? Pause(ms) : Steps{});
+}
+
+// The foreground given back to the window the application names, when that was visible.
+Steps HandBack(bool wasVisible = true) {
+    const long long own = Num(Application->ActiveFormHandle());
+    return Steps{{"ShowWindow", {own, SW_SHOW}}} + (wasVisible ? Steps{{"SetForegroundWindow", {own}}} : Steps{});
+}
+
+// The report, in a warning box owned by the form.
+Steps Report() { return {{"MessageBoxW", {Num(Form1->Handle()), MB_ICONWARNING | MB_OK}}}; }
+
+} // namespace step
 
 struct SequenceCase {
     const char* name;
@@ -145,73 +237,12 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     Desk().foregroundArrivesAfter = c.foregroundArrivesAfter;
     Desk().focusArrivesAfter = c.focusArrivesAfter;
     Desk().showOwnWindowResult = c.showOwnWindowResult;
-    const long long own = Num(Application->ActiveFormHandle());
-    const long long t = Num(kTarget);
 
     const SendResult result = SendCtrlZ();
     EXPECT_TRUE(result.delivered);
     EXPECT_EQ(result.stop, SendStop::None);
-
-    std::vector<Expected> expected = {{"IsWindow", {t}},
-                                      {"GetWindowThreadProcessId", {t}},
-                                      {"GetCurrentProcessId", {}},
-                                      {"Sleep", {50}},
-                                      {"TakeSentMessages", {}},
-                                      {"IsHungAppWindow", {t}},
-                                      {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000}},
-                                      {"IsWindowEnabled", {t}},
-                                      {"IsIconic", {t}},
-                                      {"ShowWindow", {t, SW_SHOW}},
-                                      {"SetForegroundWindow", {t}},
-                                      {"GetTickCount64", {}},
-                                      {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 150}}};
-    // Not yet in front: only the foreground is asked.
-    for (int i = 0; i < c.foregroundArrivesAfter; ++i) {
-        expected.push_back({"GetForegroundWindow", {}});
-        expected.push_back({"GetTickCount64", {}});
-        expected.push_back({"Sleep", {1}});
-        expected.push_back({"TakeSentMessages", {}});
-    }
-    // In front, the focus not yet set: the thread is asked too.
-    for (int i = 0; i < c.focusArrivesAfter; ++i) {
-        expected.push_back({"GetForegroundWindow", {}});
-        expected.push_back({"GetGUIThreadInfo", {kThread}});
-        expected.push_back({"GetTickCount64", {}});
-        expected.push_back({"Sleep", {1}});
-        expected.push_back({"TakeSentMessages", {}});
-    }
-    // Ready: the thread is asked to paint a pixel, has done so, and is still ready.
-    expected.push_back({"GetForegroundWindow", {}});
-    expected.push_back({"GetGUIThreadInfo", {kThread}});
-    expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
-    expected.push_back({"GetUpdateRect", {t, FALSE}});
-    expected.push_back({"IsIconic", {t}});
-    expected.push_back({"GetForegroundWindow", {}});
-    expected.push_back({"GetGUIThreadInfo", {kThread}});
-    expected.push_back({"GetTickCount64", {}});
-    for (int key : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN})
-        expected.push_back({"GetAsyncKeyState", {key}});
-    expected.push_back({"VkKeyScanW", {90}});
-    for (int i = 0; i < 4; ++i) {
-        expected.push_back({"GetForegroundWindow", {}});
-        expected.push_back({"GetGUIThreadInfo", {kThread}});
-        expected.push_back({"SendInput", {1, static_cast<long long>(sizeof(INPUT))}});
-    }
-    expected.push_back({"QueryPerformanceCounter", {}});
-    expected.push_back({"InvalidateRect", {t, 0, 0, 1, 1, FALSE}});
-    expected.push_back({"GetTickCount64", {}});
-    expected.push_back({"GetForegroundWindow", {}});
-    expected.push_back({"GetUpdateRect", {t, FALSE}});
-    expected.push_back({"GetGUIThreadInfo", {kThread}});
-    expected.push_back({"IsWindowVisible", {t}});
-    expected.push_back({"IsIconic", {t}});
-    expected.push_back({"QueryPerformanceCounter", {}});
-    expected.push_back({"QueryPerformanceFrequency", {}});
-    expected.push_back({"Sleep", {25}});
-    expected.push_back({"TakeSentMessages", {}});
-    expected.push_back({"ShowWindow", {own, SW_SHOW}});
-    if (c.showOwnWindowResult) expected.push_back({"SetForegroundWindow", {own}});
-    ExpectCalls(expected);
+    ExpectCalls(step::Checks() + step::Front(c.foregroundArrivesAfter, c.focusArrivesAfter) + step::Keys() +
+                step::Taken(0) + step::Rest(25) + step::HandBack(c.showOwnWindowResult));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeliverySequence,
@@ -356,7 +387,7 @@ TEST_P(StolenForeground, GivesOnlyReleasesAfterTheChangeAndStops) {
             EXPECT_EQ(records[i].ki.dwFlags, DWORD(KEYEVENTF_KEYUP)) << "record " << i + 1;
         }
     }
-    EXPECT_EQ(Desk().Count("Sleep") - 1, 0) << "the delivery went on after the change";  // Sleep(50) only
+    EXPECT_EQ(Desk().Count("Sleep"), 1) << "the delivery went on after the change";  // Sleep(50) only
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");  // the foreground handed back
 }
 
@@ -584,30 +615,14 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const std::vector<Expected> calls = Calls();
     const auto lastPoll = std::find_if(calls.rbegin(), calls.rend(),
                                        [](const Expected& call) { return call.name == "GetUpdateRect"; }).base();
-    // The polls, up to the last look (a pause left of 1 ms is a Sleep(1) too).
-    const long long waited = std::count_if(calls.begin(), lastPoll, [](const Expected& call) {
-        return call.name == "Sleep" && call.args == std::vector<long long>{1};
-    });
-    EXPECT_EQ(waited, c.waitedMs);
+    // The polls, up to the last look.
+    EXPECT_EQ(::Polls(calls.begin(), lastPoll), c.waitedMs);
     // The hand-back follows the last look (and the clock that ended the wait).
     const std::vector<Expected> tail(lastPoll, calls.end());
-    const long long t = Num(kTarget), own = Num(Application->ActiveFormHandle());
-    std::vector<Expected> expected;
-    expected.push_back({"GetGUIThreadInfo", {kThread}});
-    if (c.delivered) {
-        expected.push_back({"IsWindowVisible", {t}});
-        expected.push_back({"IsIconic", {t}});
-        expected.push_back({"QueryPerformanceCounter", {}});
-        expected.push_back({"QueryPerformanceFrequency", {}});
-        if (c.pauseLeftMs) {
-            expected.push_back({"Sleep", {c.pauseLeftMs}});
-            expected.push_back({"TakeSentMessages", {}});
-        }
-    } else {
-        expected.push_back({"GetTickCount64", {}});
-    }
-    expected.push_back({"ShowWindow", {own, SW_SHOW}});
-    expected.push_back({"SetForegroundWindow", {own}});
+    // Still not read when the wait is over: no poll follows.
+    const Steps waitOver = {{"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}};
+    const Steps expected =
+        c.delivered ? step::Read() + step::Rest(c.pauseLeftMs) + step::HandBack() : waitOver + step::HandBack();
     EXPECT_EQ(::testing::PrintToString(tail), ::testing::PrintToString(expected));
 }
 
@@ -655,10 +670,7 @@ TEST_F(ScriptedSender, WaitsForTheTargetsThreadToEmptyItsQueueBeforeInjecting) {
         EXPECT_EQ(result.delivered, ready);
         EXPECT_EQ(result.stop, ready ? SendStop::None : SendStop::Unread);
         EXPECT_EQ(Desk().Count("SendInput"), ready ? 4 : 0);
-        long long waited = 0;
-        for (const auto& call : Desk().calls)
-            if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
-        EXPECT_EQ(waited, ready ? settled : 2000);
+        EXPECT_EQ(Polls(), ready ? settled : 2000);
     }
 }
 
@@ -689,10 +701,7 @@ TEST_P(ForegroundWait, InjectsOnlyOnceTheKeysWouldReachTheTargetWithinTheWait) {
     EXPECT_EQ(result.stop, c.stop);
     EXPECT_EQ(Desk().Count("SendInput"), injects ? 4 : 0);
     EXPECT_EQ(Desk().Count("SetForegroundWindow"), 2);  // to the target, and back
-    long long waited = 0;
-    for (const auto& call : Desk().calls)
-        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
-    EXPECT_EQ(waited, c.polls);
+    EXPECT_EQ(Polls(), c.polls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrivals, ForegroundWait,
@@ -739,10 +748,7 @@ TEST_P(LastSeen, IsTheReasonAndNothingIsInjected) {
     std::vector<std::string> after(std::find(names.rbegin(), names.rend(), "GetGUIThreadInfo").base(), names.end());
     after.erase(std::remove(after.begin(), after.end(), "IsChild"), after.end());
     EXPECT_EQ(after, (std::vector<std::string>{"GetTickCount64", "ShowWindow", "SetForegroundWindow"}));
-    long long waited = 0;
-    for (const auto& call : Desk().calls)
-        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
-    EXPECT_EQ(waited, c.polls);
+    EXPECT_EQ(Polls(), c.polls);
 }
 
 const HWND kElsewhere = reinterpret_cast<HWND>(std::intptr_t(0x2A0400));
@@ -942,10 +948,7 @@ TEST_P(HeldModifier, WaitsUpTo500MsForItsReleaseThenGoesOnOrStops) {
     EXPECT_EQ(result.delivered, c.injects);
     EXPECT_EQ(result.stop, c.injects ? SendStop::None : SendStop::KeyHeld);
     EXPECT_EQ(Desk().Count("SendInput"), c.injects ? 4 : 0);
-    long long waited = 0;
-    for (const auto& call : Desk().calls)
-        if (call.name == "Sleep" && call.args[0] == 1) waited += 1;
-    EXPECT_EQ(waited, c.waitedMs);
+    EXPECT_EQ(Polls(), c.waitedMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, HeldModifier,
@@ -1179,10 +1182,7 @@ TEST_F(ScriptedSender, OwnProcessRowGetsNoDeliveryAndTheRunSaysWhy) {
     Survey({{kTarget, 9000, L"Zedtap v0.0.0.1"}, {Other(), 77, L"decoy"}}, kTarget);
     Form1->SpinEdit1->SetText(L"3");
     Form1->Button1Click(nullptr);
-    ExpectCalls({{"IsWindow", {Num(kTarget)}},
-                 {"GetWindowThreadProcessId", {Num(kTarget)}},
-                 {"GetCurrentProcessId", {}},
-                 {"MessageBoxW", {Num(Form1->Handle()), MB_ICONWARNING | MB_OK}}});
+    ExpectCalls(step::Row() + step::Report());
     ASSERT_EQ(Desk().boxes.size(), 1u);
     EXPECT_EQ(Desk().boxes[0].text,
               L"0 of 3 Ctrl+Z reached the window \"Zedtap v0.0.0.1\".\n\nZedtap does not send keys to its own windows.");
@@ -1362,6 +1362,7 @@ struct RefuseCase {
     std::vector<INPUT> asked;     // every record handed to SendInput
     std::vector<INPUT> inserted;  // those that went in
     bool uncertain;   // Z went down: the target may have taken the delivery
+    int releases;     // the releases handed over after the refused record
     friend void PrintTo(const RefuseCase& c, std::ostream* out) {
         *out << "record " << c.record << (c.forGood ? " on" : " once");
     }
@@ -1385,7 +1386,13 @@ TEST_P(RefusedInput, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     EXPECT_EQ(result.uncertain, c.uncertain);
     ExpectRecords(scripted::Records(), c.asked);
     ExpectRecords(Desk().inserted, c.inserted);
-    EXPECT_EQ(NamesAfter(Desk(), "VkKeyScanW").size(), 3 * size_t(c.record) + (c.asked.size() - c.record) + 2)
+    // After the layout's Z: the records up to the refused one with their checks, the releases, the
+    // hand-back.
+    const auto calls = Calls();
+    const auto layout = std::find_if(calls.begin(), calls.end(), [](const Expected& e) { return e.name == "VkKeyScanW"; });
+    ASSERT_NE(layout, calls.end());
+    const Steps expected = Times(c.record, step::Record()) + Times(c.releases, step::Release()) + step::HandBack();
+    EXPECT_EQ(::testing::PrintToString(Steps(layout + 1, calls.end())), ::testing::PrintToString(expected))
         << "more than the records and the hand-back after the refusal";
     EXPECT_EQ(Desk().Count("InvalidateRect"), 1);  // only the one before the keys
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");
@@ -1397,13 +1404,13 @@ const INPUT kCtrlDown = Key(VK_LCONTROL, 0), kZDown = Key(0x5A, 0), kZUp = Key(0
 
 INSTANTIATE_TEST_SUITE_P(
     Records, RefusedInput,
-    ::testing::Values(RefuseCase{1, false, {kCtrlDown}, {}, false},
-                      RefuseCase{2, false, {kCtrlDown, kZDown, kCtrlUp}, {kCtrlDown, kCtrlUp}, false},
-                      RefuseCase{3, false, {kCtrlDown, kZDown, kZUp, kZUp, kCtrlUp}, {kCtrlDown, kZDown, kZUp, kCtrlUp}, true},
-                      RefuseCase{4, false, {kCtrlDown, kZDown, kZUp, kCtrlUp, kCtrlUp}, {kCtrlDown, kZDown, kZUp, kCtrlUp}, true},
+    ::testing::Values(RefuseCase{1, false, {kCtrlDown}, {}, false, 0},
+                      RefuseCase{2, false, {kCtrlDown, kZDown, kCtrlUp}, {kCtrlDown, kCtrlUp}, false, 1},
+                      RefuseCase{3, false, {kCtrlDown, kZDown, kZUp, kZUp, kCtrlUp}, {kCtrlDown, kZDown, kZUp, kCtrlUp}, true, 2},
+                      RefuseCase{4, false, {kCtrlDown, kZDown, kZUp, kCtrlUp, kCtrlUp}, {kCtrlDown, kZDown, kZUp, kCtrlUp}, true, 1},
                       // Input blocked for good: the releases are refused too, and nothing more is tried.
-                      RefuseCase{2, true, {kCtrlDown, kZDown, kCtrlUp}, {kCtrlDown}, false},
-                      RefuseCase{3, true, {kCtrlDown, kZDown, kZUp, kZUp, kCtrlUp}, {kCtrlDown, kZDown}, true}));
+                      RefuseCase{2, true, {kCtrlDown, kZDown, kCtrlUp}, {kCtrlDown}, false, 1},
+                      RefuseCase{3, true, {kCtrlDown, kZDown, kZUp, kZUp, kCtrlUp}, {kCtrlDown, kZDown}, true, 2}));
 
 // The run takes the messages sent to its windows, so that the system never calls it hung: a click
 // of the button sent by another program starts no second run, and a close waits for the run's end.
