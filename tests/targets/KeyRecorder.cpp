@@ -231,8 +231,8 @@ void RunLoop(WPARAM command, LPARAM ms) {
         ShowWindow(mover, SW_SHOWNOACTIVATE);
         // Wine 10's loop also ends after any message it dispatches (a paint, a timer, a key
         // release) once the thread's key state has the left button up, as a drag's would: the
-        // keyboard form would close at once. The button is marked down in this thread's own key
-        // state for the loop, with no input made, and put back as it was after.
+        // keyboard form would close at the first of them. The button is marked down in this
+        // thread's own key state for the loop, with no input made, and put back as it was after.
         BYTE keys[256];
         GetKeyboardState(keys);
         const BYTE button = keys[VK_LBUTTON];
