@@ -229,7 +229,19 @@ void RunLoop(WPARAM command, LPARAM ms) {
                                      r.right - 40, r.bottom - 20, 40, 20, nullptr, nullptr, g_instance, nullptr);
         if (!mover) break;
         ShowWindow(mover, SW_SHOWNOACTIVATE);
+        // Wine 10's loop also ends after any message it dispatches (a paint, a timer, a key
+        // release) once the thread's key state has the left button up, as a drag's would: the
+        // keyboard form would close at the first of them. The button is marked down in this
+        // thread's own key state for the loop, with no input made, and put back as it was after.
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        const BYTE button = keys[VK_LBUTTON];
+        keys[VK_LBUTTON] |= 0x80;
+        SetKeyboardState(keys);
         DefWindowProcW(mover, WM_SYSCOMMAND, SC_MOVE, 0);
+        GetKeyboardState(keys);
+        keys[VK_LBUTTON] = button;
+        SetKeyboardState(keys);
         DestroyWindow(mover);
         break;
     }

@@ -581,8 +581,6 @@ class DeliveryPromiseTest(ZedtapTest):
                 return [l.split() for l in f.read().split("\n")[1:-1] if l.split()[:2] == [first, word]]
         for word, seconds, reason, flag in self.MID_RUN:
             with self.subTest(event=word):
-                if word == "moveloop" and os.environ.get("ZEDTAP_WINE10"):
-                    self.skipTest("under Wine 10 the recorder's move loop does not end by itself (not yet traced)")
                 carried, closed = len(lines("cmd", word)), len(lines("loop", word))
 
                 def mid_run():
