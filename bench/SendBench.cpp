@@ -5,46 +5,23 @@
 // The sleeps alone take 75 ms a delivery; the rest is the show, the foreground change both ways
 // and the wait for the target's thread to take it.
 #include "Deliveries.h"
+#include "SendDesktop.h"
 #include "BuildWidth.h"
 #include "Survey.h"
 #include "uMain.h"
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 using namespace vcl;
+using namespace sendbench;
 
 namespace {
 
 constexpr int kDeliveries = 500;
 constexpr int kBarePauses = 100;  // the baseline: the two pauses alone, under the same load
 
-// Where each delivery's time goes, from the moments the sender makes its desktop calls: the link
-// wraps those calls (see CMakeLists.txt), so the sender runs as it is.
-enum Moment { kSettle, kSettled, kAnswered, kShown, kFrontAsked, kFrontCalled, kWoken, kFocused, kKeysStart,
-              kKeysEnd, kTaken, kPaused, kHandBack, kHandedBack, kMoments };
-struct Moments {
-    double at[kMoments] = {};
-    bool seen[kMoments] = {};
-    double pauseOver = 0;  // how much longer than asked the Sleep that ends the pause after the keys took
-    // Checks spread over the delivery, inside the parts above: all the time each took, and how often.
-    double threadStateMs = 0;  // GetGUIThreadInfo: the focus, and the loops that read keys
-    int threadStateCalls = 0;
-    double sentMs = 0;  // TakeSentMessages after each pause and poll
-    int sentCalls = 0;
-};
-std::vector<Moments> g_moments;
-HWND g_target = nullptr;
-
-double Now() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-void Mark(Moment m, bool onlyFirst = false) {
-    if (g_moments.empty() || (onlyFirst && g_moments.back().seen[m])) return;
-    g_moments.back().at[m] = Now();
-    g_moments.back().seen[m] = true;
-}
-
+// Where each delivery's time goes, from the moments the sender makes its desktop calls: the
+// benchmark links a desktop of its own (SendDesktop.cpp), so the sender runs as it is.
 struct Part {
     const char* name;
     Moment from, to;
@@ -192,98 +169,4 @@ int main() {
                 kBarePauses, bareMedian, bare.back(), median / bareMedian, sorted.back() / bare.back());
     PrintParts();
     return 0;
-}
-
-// The sender's desktop calls, wrapped by the link: each notes its moment and makes the real call.
-extern "C" {
-void __real__ZN7desktop5SleepEm(DWORD ms);
-BOOL __real__ZN7desktop19SetForegroundWindowEP6HWND__(HWND window);
-BOOL __real__ZN7desktop14InvalidateRectEP6HWND__PK7tagRECTi(HWND window, const RECT* rect, BOOL erase);
-UINT __real__ZN7desktop9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size);
-BOOL __real__ZN7desktop15IsWindowEnabledEP6HWND__(HWND window);
-BOOL __real__ZN7desktop10ShowWindowEP6HWND__i(HWND window, int command);
-HWND __real__ZN7desktop19GetForegroundWindowEv();
-BOOL __real__ZN7desktop15IsWindowVisibleEP6HWND__(HWND window);
-BOOL __real__ZN7desktop16GetGUIThreadInfoEmP16tagGUITHREADINFO(DWORD thread, GUITHREADINFO* info);
-void __real__ZN7desktop16TakeSentMessagesEv();
-
-BOOL __wrap__ZN7desktop16GetGUIThreadInfoEmP16tagGUITHREADINFO(DWORD thread, GUITHREADINFO* info) {
-    const double start = Now();
-    const BOOL result = __real__ZN7desktop16GetGUIThreadInfoEmP16tagGUITHREADINFO(thread, info);
-    if (!g_moments.empty()) {
-        g_moments.back().threadStateMs += Now() - start;
-        ++g_moments.back().threadStateCalls;
-    }
-    return result;
-}
-
-void __wrap__ZN7desktop16TakeSentMessagesEv() {
-    const double start = Now();
-    __real__ZN7desktop16TakeSentMessagesEv();
-    if (!g_moments.empty()) {
-        g_moments.back().sentMs += Now() - start;
-        ++g_moments.back().sentCalls;
-    }
-}
-
-// The target is looked at for its visibility once its thread has painted after the keys.
-BOOL __wrap__ZN7desktop15IsWindowVisibleEP6HWND__(HWND window) {
-    if (window == g_target) Mark(kTaken, /*onlyFirst=*/true);
-    return __real__ZN7desktop15IsWindowVisibleEP6HWND__(window);
-}
-
-// The enabled check follows the first WM_NULL at once.
-BOOL __wrap__ZN7desktop15IsWindowEnabledEP6HWND__(HWND window) {
-    if (window == g_target) Mark(kAnswered, /*onlyFirst=*/true);
-    return __real__ZN7desktop15IsWindowEnabledEP6HWND__(window);
-}
-
-// The first look at the foreground in a delivery is the first poll, right after the wake.
-HWND __wrap__ZN7desktop19GetForegroundWindowEv() {
-    Mark(kWoken, /*onlyFirst=*/true);
-    return __real__ZN7desktop19GetForegroundWindowEv();
-}
-
-BOOL __wrap__ZN7desktop10ShowWindowEP6HWND__i(HWND window, int command) {
-    // The hand-back starts with our own window: the pause after the keys is over.
-    if (window != g_target && !g_moments.empty() && g_moments.back().seen[kTaken]) Mark(kPaused, /*onlyFirst=*/true);
-    const BOOL result = __real__ZN7desktop10ShowWindowEP6HWND__i(window, command);
-    if (window == g_target) Mark(kShown);
-    return result;
-}
-
-void __wrap__ZN7desktop5SleepEm(DWORD ms) {
-    if (ms == 50) {
-        g_moments.emplace_back();
-        Mark(kSettle);
-    }
-    // After the keys were taken, the one Sleep left is what remains of the pause (none when the
-    // wait outlasted it).
-    const bool pause = !g_moments.empty() && g_moments.back().seen[kTaken];
-    const double start = Now();
-    __real__ZN7desktop5SleepEm(ms);
-    if (ms == 50) Mark(kSettled);
-    if (pause) g_moments.back().pauseOver = std::max(0.0, Now() - start - double(ms));
-}
-
-BOOL __wrap__ZN7desktop19SetForegroundWindowEP6HWND__(HWND window) {
-    const bool toTarget = window == g_target;
-    Mark(toTarget ? kFrontAsked : kHandBack);
-    const BOOL result = __real__ZN7desktop19SetForegroundWindowEP6HWND__(window);
-    Mark(toTarget ? kFrontCalled : kHandedBack);
-    return result;
-}
-
-// The first paint request of a delivery goes out once the target is in front with the focus.
-BOOL __wrap__ZN7desktop14InvalidateRectEP6HWND__PK7tagRECTi(HWND window, const RECT* rect, BOOL erase) {
-    Mark(kFocused, /*onlyFirst=*/true);
-    return __real__ZN7desktop14InvalidateRectEP6HWND__PK7tagRECTi(window, rect, erase);
-}
-
-UINT __wrap__ZN7desktop9SendInputEjP8tagINPUTi(UINT count, INPUT* inputs, int size) {
-    Mark(kKeysStart, /*onlyFirst=*/true);
-    const UINT result = __real__ZN7desktop9SendInputEjP8tagINPUTi(count, inputs, size);
-    Mark(kKeysEnd);
-    return result;
-}
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The operating-system calls that the window survey and the Ctrl-Z sender make, and nothing else.
 // The program links Win32Desktop.cpp; the unit tests link a scripted desktop that plays a table
-// of windows and processes and records each call. A link-time seam: no virtual calls at run time.
+// of windows and processes and records each call, and the send benchmark one that times the real
+// calls (bench/SendDesktop.cpp). A link-time seam: no virtual calls at run time.
 #include "Win32.h"
 
 namespace desktop {
