@@ -18,6 +18,7 @@ constexpr ULONGLONG kReadyWaitMs = 500;
 constexpr ULONGLONG kKeyReleaseWaitMs = 500;
 constexpr ULONGLONG kTakeWaitMs = 500;
 constexpr ULONGLONG kExposeWaitMs = 500;
+constexpr ULONGLONG kLookEveryMs = 500;  // well inside the 5 s after which a thread is hung
 // How long the waits for the target may go on while its thread shows that it is on its way; a
 // loaded machine can hold a thread longer than half a second, a user expects an answer sooner.
 constexpr ULONGLONG kPatienceMs = 2000;
@@ -104,11 +105,14 @@ SendStop WhyDisabled(HWND target, DWORD pid) {
 }
 
 // A pause that keeps the system from calling this thread hung: a run can outlast the 5 s the
-// system allows a thread that does not look at its queue. Only messages sent to our windows are
-// handled; input and paints wait for the run's end (see TForm1::Button1Click).
+// system allows a thread that does not look at its queue. It waits on the queue, handling only
+// what other threads send to our windows; input and paints wait for the run's end (see
+// TForm1::Button1Click). A pause that crosses a half second of the clock also looks at the queue
+// once, for Wine, whose server counts only such looks.
 void Pause(DWORD ms) {
-    desktop::Sleep(ms);
-    desktop::TakeSentMessages();
+    const ULONGLONG before = desktop::GetTickCount64();
+    desktop::WaitTakingSentMessages(ms);
+    if (desktop::GetTickCount64() / kLookEveryMs != before / kLookEveryMs) desktop::TakeSentMessages();
 }
 
 // Polls every millisecond until ready() holds or `limit` ms have passed.

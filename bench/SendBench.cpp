@@ -75,10 +75,10 @@ void PrintParts() {
     std::printf("    %-26s %7.2f %7.2f %7.2f  (%.0f)\n", "thread state: focus, loops", Percentile(state, 0.5),
                 Percentile(state, 0.9), state.empty() ? 0.0 : *std::max_element(state.begin(), state.end()),
                 Percentile(stateCalls, 0.5));
-    std::printf("    %-26s %7.2f %7.2f %7.2f  (%.0f)\n", "sent messages taken", Percentile(sent, 0.5),
+    std::printf("    %-26s %7.2f %7.2f %7.2f  (%.0f)\n", "looks at the queue", Percentile(sent, 0.5),
                 Percentile(sent, 0.9), sent.empty() ? 0.0 : *std::max_element(sent.begin(), sent.end()),
                 Percentile(sentCalls, 0.5));
-    // Each delivery against its own two pauses as long as they really took: under load a Sleep(25)
+    // Each delivery against its own two pauses as long as they really took: under load a 25 ms pause
     // can take twice that, which no sender can help. The second pause counts from the keys, the
     // wait for them to be read within it.
     std::vector<double> beyond, ratio;

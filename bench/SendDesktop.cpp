@@ -117,16 +117,16 @@ BOOL ShowWindow(HWND window, int command) {
     return result;
 }
 
-void Sleep(DWORD ms) {
+void WaitTakingSentMessages(DWORD ms) {
     if (ms == 50) {
         g_moments.emplace_back();
         Mark(kSettle);
     }
-    // After the keys were taken, the one Sleep left is what remains of the pause (none when the
+    // After the keys were taken, the one pause left is what remains of the 25 ms (none when the
     // wait outlasted it).
     const bool pause = !g_moments.empty() && g_moments.back().seen[kTaken];
     const double start = Now();
-    real_desktop::Sleep(ms);
+    real_desktop::WaitTakingSentMessages(ms);
     if (ms == 50) Mark(kSettled);
     if (pause) g_moments.back().pauseOver = std::max(0.0, Now() - start - double(ms));
 }

@@ -12,11 +12,11 @@ enum Moment { kSettle, kSettled, kAnswered, kShown, kFrontAsked, kFrontCalled, k
 struct Moments {
     double at[kMoments] = {};
     bool seen[kMoments] = {};
-    double pauseOver = 0;  // how much longer than asked the Sleep that ends the pause after the keys took
+    double pauseOver = 0;  // how much longer than asked the wait that ends the pause after the keys took
     // Checks spread over the delivery, inside the parts above: all the time each took, and how often.
     double threadStateMs = 0;  // GetGUIThreadInfo: the focus, and the loops that read keys
     int threadStateCalls = 0;
-    double sentMs = 0;  // TakeSentMessages after each pause and poll
+    double sentMs = 0;  // the looks at the queue that a pause across a half second makes
     int sentCalls = 0;
 };
 

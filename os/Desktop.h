@@ -41,10 +41,13 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 SHORT VkKeyScanW(WCHAR ch);
 UINT SendInput(UINT count, INPUT* inputs, int size);
-void Sleep(DWORD milliseconds);
-// Handles the messages other threads have sent to this thread's windows, and nothing else: no
-// input, no paint, no posted message; at most every half second. A thread that has not looked at
-// its queue for 5 s counts as hung to the system (IsHungAppWindow), and a run lasts longer.
+// A pause that is a wait on this thread's queue: the messages other threads send to its windows
+// are handled as they come, and nothing else (no input, no paint, no posted message). A thread
+// waiting so is not hung to the system, whose measure is 5 s without a look at the queue
+// (IsHungAppWindow), and a run lasts longer.
+void WaitTakingSentMessages(DWORD milliseconds);
+// One look at the queue for sent messages only, handling what is there: Wine's server stamps a
+// thread's queue as looked at on such a look, and not for the wait above.
 void TakeSentMessages();
 // The clock that bounds the sender's waits; a Sleep(1) can last a whole 15.6 ms timer tick.
 ULONGLONG GetTickCount64();

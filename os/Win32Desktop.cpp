@@ -50,16 +50,24 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) { return ::Invali
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase) { return ::GetUpdateRect(window, rect, erase); }
 SHORT VkKeyScanW(WCHAR ch) { return ::VkKeyScanW(ch); }
 UINT SendInput(UINT count, INPUT* inputs, int size) { return ::SendInput(count, inputs, size); }
-void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
 void TakeSentMessages() {
-    // At most every half second: under Wine a look also takes the X server's events and costs
-    // milliseconds on a busy machine, and the system allows 5 s.
-    static ULONGLONG last = 0;
-    const ULONGLONG now = ::GetTickCount64();
-    if (last && now - last < 500) return;
-    last = now;
     MSG msg;
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+void WaitTakingSentMessages(DWORD milliseconds) {
+    // A timer, so that the pause ends at its time however often sent messages wake the wait. It
+    // lives as long as the program: the pauses are many, and one thread makes them.
+    static const HANDLE timer = ::CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    LARGE_INTEGER due;
+    due.QuadPart = -LONGLONG(milliseconds) * 10000;  // relative, in 100 ns
+    if (!timer || !::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+        ::Sleep(milliseconds);
+        TakeSentMessages();
+        return;
+    }
+    // MWMO_INPUTAVAILABLE: a message sent before the wait began wakes it too.
+    while (::MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1)
+        TakeSentMessages();
 }
 ULONGLONG GetTickCount64() { return ::GetTickCount64(); }
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) { return ::QueryPerformanceCounter(count); }

@@ -602,9 +602,6 @@ class DeliveryPromiseTest(ZedtapTest):
                     flags = int(lines("loop", word)[-1][2], 16)
                     self.assertTrue(flags & flag, f"the {word} loop showed GetGUIThreadInfo flags {flags:#x}")
 
-    # Wine 10 called Zedtap hung 5.2 s into the run: its PeekMessage with nothing queued may not
-    # reach the server, whose clock of the last look then stands still (not yet traced).
-    @unittest.skipIf(os.environ.get("ZEDTAP_WINE10"), "under Wine 10 Zedtap is still called hung in a long run")
     def test_zedtap_is_never_hung_in_the_systems_eyes_through_a_99_loop_run(self):
         # The system calls a thread hung once it has not looked at its queue for 5 s; a 99-loop
         # run lasts longer. Another process asks the system about Zedtap's window every 0.5 s.

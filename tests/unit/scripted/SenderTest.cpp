@@ -49,12 +49,12 @@ Steps Times(int n, const Steps& steps) {
     return all;
 }
 
-// The 1 ms polls among the calls from `begin` to `end`: one Sleep(1) each (a pause left of 1 ms
-// is a Sleep(1) too).
+// The 1 ms polls among the calls from `begin` to `end`: one 1 ms pause each (a pause left of 1 ms
+// is one too).
 template <class It>
 long long Polls(It begin, It end) {
     return std::count_if(begin, end, [](const auto& call) {
-        return call.name == "Sleep" && call.args == std::vector<long long>{1};
+        return call.name == "WaitTakingSentMessages" && call.args == std::vector<long long>{1};
     });
 }
 
@@ -134,8 +134,9 @@ namespace step {
 const long long t = Num(kTarget);
 const long long kRecordSize = sizeof(INPUT);
 
-// A pause: every Sleep is followed by a look at the messages sent to our windows.
-Steps Pause(long long ms) { return {{"Sleep", {ms}}, {"TakeSentMessages", {}}}; }
+// A pause: a wait on the queue, between two readings of the clock (one that crosses a half second
+// of it also looks at the queue once; the short runs here never do).
+Steps Pause(long long ms) { return {{"GetTickCount64", {}}, {"WaitTakingSentMessages", {ms}}, {"GetTickCount64", {}}}; }
 
 // The row still names a window of its process, and that process is not our own.
 Steps Row() { return {{"IsWindow", {t}}, {"GetWindowThreadProcessId", {t}}, {"GetCurrentProcessId", {}}}; }
@@ -387,7 +388,7 @@ TEST_P(StolenForeground, GivesOnlyReleasesAfterTheChangeAndStops) {
             EXPECT_EQ(records[i].ki.dwFlags, DWORD(KEYEVENTF_KEYUP)) << "record " << i + 1;
         }
     }
-    EXPECT_EQ(Desk().Count("Sleep"), 1) << "the delivery went on after the change";  // Sleep(50) only
+    EXPECT_EQ(Desk().Count("WaitTakingSentMessages"), 1) << "the delivery went on after the change";  // the 50 ms only
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");  // the foreground handed back
 }
 
@@ -491,7 +492,7 @@ TEST_P(ClosedDuringTheDelivery, IsReportedAsClosedWithNoKeysSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedDuringTheDelivery,
-                         ::testing::Values(ClosingCase{"InTheFirstPause", "Sleep"},
+                         ::testing::Values(ClosingCase{"InTheFirstPause", "WaitTakingSentMessages"},
                                            ClosingCase{"BeforeItsThreadIsAsked", "SendMessageTimeoutW"},
                                            ClosingCase{"BeforeTheEnabledCheck", "IsWindowEnabled"},
                                            ClosingCase{"BeforeTheMinimizedCheck", "IsIconic"},
@@ -594,7 +595,7 @@ struct TakeCase {
     int takenAfter;  // polls; -1: never
     bool delivered;
     long long waitedMs;
-    long long pauseLeftMs;  // the Sleep after the last look, that makes the pause 25 ms; 0: none
+    long long pauseLeftMs;  // the pause after the last look, that makes the pause 25 ms; 0: none
     friend void PrintTo(const TakeCase& c, std::ostream* out) { *out << "taken after " << c.takenAfter << " polls"; }
 };
 
@@ -603,7 +604,7 @@ class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterfa
 // The foreground is handed back only once the target's thread has read its keys; one that still
 // answers is waited for 500 ms, and 500 ms more each time it answers, up to 2 s, then the run
 // stops: it did not get to them. Polled every millisecond, and the polls are the first part of
-// the 25 ms pause after the keys (the scripted clock moves only in Sleep).
+// the 25 ms pause after the keys (the scripted clock moves only in a pause).
 TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -633,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
                                            TakeCase{501, true, 501, 0}, TakeCase{2000, true, 2000, 0},
                                            TakeCase{2001, false, 2000, 0}, TakeCase{-1, false, 2000, 0}));
 
-// A poll's Sleep(1) lasts 4 ms on a loaded machine: the pause after the keys counts the time that
+// A poll's 1 ms pause lasts 4 ms on a loaded machine: the pause after the keys counts the time that
 // really passed, not the polls, and is never cut short.
 TEST_F(ScriptedSender, PauseAfterTheKeysCountsTheTimeTheWaitReallyTook) {
     for (const auto& [takenAfter, pauseLeft] : {std::pair{3, 13}, std::pair{6, 1}, std::pair{7, 0}}) {
@@ -647,7 +648,7 @@ TEST_F(ScriptedSender, PauseAfterTheKeysCountsTheTimeTheWaitReallyTook) {
         bool keysIn = false;
         for (const auto& call : Desk().calls) {
             if (call.name == "QueryPerformanceCounter") keysIn = true;
-            if (keysIn && call.name == "Sleep") afterKeys.push_back(call.args[0]);
+            if (keysIn && call.name == "WaitTakingSentMessages") afterKeys.push_back(call.args[0]);
         }
         std::vector<long long> expected(takenAfter, 1);
         if (pauseLeft) expected.push_back(pauseLeft);
@@ -677,7 +678,7 @@ TEST_F(ScriptedSender, WaitsForTheTargetsThreadToEmptyItsQueueBeforeInjecting) {
 struct WaitCase {
     int foregroundArrivesAfter;
     int focusArrivesAfter;
-    long long polls;  // Sleep(1)s before the wait ended
+    long long polls;  // 1 ms polls before the wait ended
     SendStop stop;
     friend void PrintTo(const WaitCase& c, std::ostream* out) {
         *out << "foreground after " << c.foregroundArrivesAfter << " polls, focus " << c.focusArrivesAfter
@@ -928,7 +929,7 @@ struct HeldCase {
     int key;
     ULONGLONG releasedAfterMs;  // after the first look at the keys
     bool injects;
-    long long waitedMs;  // in Sleep(1) polls
+    long long waitedMs;  // in 1 ms polls
     friend void PrintTo(const HeldCase& c, std::ostream* out) {
         *out << "key " << c.key << " released after " << c.releasedAfterMs << " ms";
     }
@@ -1420,14 +1421,14 @@ TEST_F(ScriptedSender, SentMessagesTakenDuringTheRunStartNoRunAndCloseNothing) {
     int sent = 0;
     bool closedDuringTheRun = false;
     Desk().onCall = [&](const std::string& call) {
-        if (call != "TakeSentMessages") return;
+        if (call != "WaitTakingSentMessages") return;
         if (++sent == 2) SendMessageW(Form1->Button1->Handle(), BM_CLICK, 0, 0);
         if (sent == 3) SendMessageW(form, WM_CLOSE, 0, 0);
         if (sent > 3) closedDuringTheRun |= !IsWindow(form);
     };
     Form1->SpinEdit1->SetText(L"3");
     Form1->Button1Click(nullptr);
-    EXPECT_EQ(sent, 6);  // after each delivery's two pauses
+    EXPECT_EQ(sent, 6);  // in each delivery's two pauses
     EXPECT_EQ(Desk().Count("SendInput"), 12) << "the sent click made a run of its own";
     EXPECT_FALSE(closedDuringTheRun);
     EXPECT_TRUE(IsWindow(form));
@@ -1461,6 +1462,33 @@ TEST_F(ScriptedSender, InputQueuedDuringTheRunIsDiscardedWhenItEnds) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         if (msg.message != WM_TIMER && msg.message != WM_PAINT) left.push_back(msg.message);
     EXPECT_EQ(left, std::vector<UINT>{WM_APP});
+}
+
+} // namespace
+
+namespace {
+
+// A run longer than half a second looks at the queue once each half second of the clock, after
+// the pause that crosses it: twenty deliveries of 75 ms each (50 before, 25 after the keys, read
+// at once) cross 500 ms in the seventh's first pause (450 to 500), 1000 ms in the fourteenth's
+// (975 to 1025) and 1500 ms in the twentieth's last (1475 to 1500).
+TEST_F(ScriptedSender, LooksAtTheQueueOnceEachHalfSecondOfTheRun) {
+    SurveyTarget();
+    Form1->SpinEdit1->SetText(L"20");
+    Form1->Button1Click(nullptr);
+    ASSERT_EQ(Desk().Count("SendInput"), 80);
+    // Each look as (delivery, the pause before it).
+    std::vector<std::pair<int, long long>> looks;
+    int delivery = 0;
+    long long lastPause = 0;
+    for (const auto& call : Desk().calls) {
+        if (call.name == "WaitTakingSentMessages") {
+            lastPause = call.args[0];
+            if (lastPause == 50) ++delivery;
+        }
+        if (call.name == "TakeSentMessages") looks.emplace_back(delivery, lastPause);
+    }
+    EXPECT_EQ(looks, (std::vector<std::pair<int, long long>>{{7, 50}, {14, 50}, {20, 25}}));
 }
 
 } // namespace
