@@ -2,7 +2,7 @@
 // deliveries of Ctrl+Z from the program's own form to a KeyRecorder in another process while other
 // processes, one for each processor, keep them all busy and a decoy recorder stands beside the
 // target.
-// The sleeps alone take 75 ms a delivery; the rest is the show, the foreground change both ways
+// The pauses alone take 75 ms a delivery; the rest is the show, the foreground change both ways
 // and the wait for the target's thread to take it.
 #include "Deliveries.h"
 #include "SendDesktop.h"

@@ -49,7 +49,7 @@ void WaitTakingSentMessages(DWORD milliseconds);
 // One look at the queue for sent messages only, handling what is there: Wine's server stamps a
 // thread's queue as looked at on such a look, and not for the wait above.
 void TakeSentMessages();
-// The clock that bounds the sender's waits; a Sleep(1) can last a whole 15.6 ms timer tick.
+// The clock that bounds the sender's waits; a 1 ms wait can last a whole 15.6 ms timer tick.
 ULONGLONG GetTickCount64();
 // The fine clock that measures how much of the pause after the keys has passed: the tick count
 // moves in steps as long as a timer tick on Windows.
