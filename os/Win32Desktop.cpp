@@ -55,8 +55,10 @@ void TakeSentMessages() {
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 void WaitTakingSentMessages(DWORD milliseconds) {
-    // A timer, so that the pause ends at its time however often sent messages wake the wait. It
-    // lives as long as the program: the pauses are many, and one thread makes them.
+    // A timer, so that the pause ends at its time however often sent messages wake the wait (the
+    // wait's own timeout, counted again on the fine clock after each wake, made the send
+    // benchmark's 50 ms pause last 58 ms under Wine). It lives as long as the program: the pauses
+    // are many, and one thread makes them.
     static const HANDLE timer = ::CreateWaitableTimerW(nullptr, TRUE, nullptr);
     LARGE_INTEGER due;
     due.QuadPart = -LONGLONG(milliseconds) * 10000;  // relative, in 100 ns
