@@ -195,10 +195,14 @@ public:
     size_t asked() const { return asked_; }
 
 private:
+    // The processors this process may run on (a run confined to some, as by taskset, keeps those
+    // busy), and at least two.
     static int Processors() {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        return info.dwNumberOfProcessors > 2 ? int(info.dwNumberOfProcessors) : 2;
+        DWORD_PTR process = 0, system = 0;
+        int n = 0;
+        if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+            for (; process; process &= process - 1) ++n;
+        return n > 2 ? n : 2;
     }
 
     size_t asked_;

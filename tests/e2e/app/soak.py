@@ -276,8 +276,8 @@ class Soak:
         return self.recorder(f"Zedtap soak target {self.serial}", x, y)
 
     def set_up_desktop(self):
-        # One spinner for each processor, and at least two.
-        for _ in range(max(2, os.cpu_count() or 2)):
+        # One spinner for each processor this run may use, and at least two.
+        for _ in range(max(2, len(os.sched_getaffinity(0)))):
             self.spinners.append(subprocess.Popen(launch(PATHS.spinner, 100000), env=wine_env(),
                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.targets = [self.new_target(i) for i in range(TARGETS)]
