@@ -3,7 +3,8 @@
 // processes, one for each processor, keep them all busy and a decoy recorder stands beside the
 // target.
 // The pauses alone take 75 ms a delivery; the rest is the show, the foreground change both ways
-// and the wait for the target's thread to take it.
+// and the wait for the target's thread to take it. Two baselines of the same run stand beside it:
+// the pauses alone, and the same delivery with nothing checked.
 #include "Deliveries.h"
 #include "SendDesktop.h"
 #include "BuildWidth.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kDeliveries = 500;
 constexpr int kBarePauses = 100;  // the baseline: the two pauses alone, under the same load
+constexpr int kUnchecked = 100;   // and a delivery with nothing checked
 
 // Where each delivery's time goes, from the moments the sender makes its desktop calls: the
 // benchmark links a desktop of its own (SendDesktop.cpp), so the sender runs as it is.
@@ -108,6 +110,33 @@ void PrintParts() {
     std::printf("\n");
 }
 
+// The floor of a delivery on this desktop: the two pauses, the show, the foreground both ways and
+// the four records, each call made once with nothing looked at, as a sender with no checks at all
+// would make them. Where the keys land is not counted: nothing waits for them.
+std::vector<double> UncheckedDeliveries(HWND target, HWND own, int count) {
+    INPUT batch[4] = {};
+    for (INPUT& record : batch) record.type = INPUT_KEYBOARD;
+    const WORD z = WORD(VkKeyScanW(L'Z') & 0xFF);
+    batch[0].ki.wVk = VK_LCONTROL;
+    batch[1].ki.wVk = z;
+    batch[2].ki.wVk = z;
+    batch[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    batch[3].ki.wVk = VK_LCONTROL;
+    batch[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        const double start = Now();
+        Sleep(50);
+        ShowWindow(target, SW_SHOW);
+        SetForegroundWindow(target);
+        SendInput(4, batch, sizeof(INPUT));
+        Sleep(25);
+        if (ShowWindow(own, SW_SHOW)) SetForegroundWindow(own);
+        ms.push_back(Now() - start);
+    }
+    return ms;
+}
+
 } // namespace
 
 int main() {
@@ -150,6 +179,13 @@ int main() {
     WaitForInputIdle(target.process(), 2000);
     WaitForInputIdle(decoy.process(), 2000);
     const int received = recorder::CtrlZReceived(target);
+    const int elsewhere = recorder::KeysBesidesReleases(decoy);
+    // After the counts: the unchecked deliveries' keys are not accounted for.
+    std::vector<double> unchecked;
+    {
+        recorder::Load load;
+        unchecked = UncheckedDeliveries(target.window(), Form1->Handle(), kUnchecked);
+    }
 
     std::vector<double> sorted = tally.ms;
     std::sort(sorted.begin(), sorted.end());
@@ -159,7 +195,7 @@ int main() {
                 kDeliveries, spinners);
     std::printf("  delivered %d, reported %d, lost without a report %d, received by the target %d\n", tally.delivered,
                 tally.reported, std::max(0, tally.delivered - received), received);
-    std::printf("  keys to other windows %d\n", recorder::KeysBesidesReleases(decoy));
+    std::printf("  keys to other windows %d\n", elsewhere);
     std::printf("  one delivery: median %.1f ms (%.2f x the 75 ms of sleeps), worst %.1f ms (%.2f x), best %.1f ms\n",
                 median, median / 75.0, sorted.back(), sorted.back() / 75.0, sorted.front());
     std::sort(bare.begin(), bare.end());
@@ -167,6 +203,13 @@ int main() {
     std::printf("  the two pauses alone under the same load, %d times: median %.1f ms, worst %.1f ms; a delivery's "
                 "median is %.2f x theirs, its worst %.2f x theirs\n",
                 kBarePauses, bareMedian, bare.back(), median / bareMedian, sorted.back() / bare.back());
+    std::sort(unchecked.begin(), unchecked.end());
+    const double uncheckedMedian = Percentile(unchecked, 0.5);
+    std::printf("  the same with nothing checked (pauses, show, foreground both ways, the four records) under the "
+                "same load, %d times: median %.1f ms (%.2f x the 75 ms), worst %.1f ms; a delivery's median is %.2f "
+                "x theirs, %.1f ms more\n",
+                kUnchecked, uncheckedMedian, uncheckedMedian / 75.0, unchecked.back(), median / uncheckedMedian,
+                median - uncheckedMedian);
     PrintParts();
     return 0;
 }
