@@ -61,11 +61,29 @@ def z_without_ctrl(fields):
 
 
 class TimedResult(unittest.TextTestResult):
-    """Each test's seconds after its verdict: where the tier's time goes."""
+    """Each test's seconds after its verdict: where the tier's time goes. A failure's message is
+    printed as it happens too, so that a tier ended by its timeout still says what failed."""
 
     def startTest(self, test):
         self.started = time.monotonic()
         super().startTest(test)
+
+    def _now(self, kind, test, err):
+        self.stream.writeln(f"\n{kind}: {test}\n{self._exc_info_to_string(err, test)}")
+        self.stream.flush()
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self._now("FAIL", test, err)
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self._now("ERROR", test, err)
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            self._now("FAIL" if issubclass(err[0], test.failureException) else "ERROR", subtest, err)
 
     def stopTest(self, test):
         super().stopTest(test)
