@@ -204,8 +204,11 @@ class ZedtapTest(unittest.TestCase):
     def select_target(self, recorder=None):
         row = self.target_row(self.first, recorder)
         click(*centre(row["rect"]))
-        return self.read(lambda s: s.selected_rows() == [row["index"]] and s.button["enabled"],
-                         what="the target's row to be selected and the button enabled")
+        # The list selects the row when the button goes down and takes the focus once it is up
+        # again: the click is over only then.
+        return self.read(lambda s: s.selected_rows() == [row["index"]] and s.button["enabled"]
+                         and s.window["focus"] == s.list_view["hwnd"],
+                         what="the target's row to be selected, the button enabled and the list focused")
 
     def type_loops(self, text):
         click(*centre(self.first.spin_edit["rect"]))
@@ -259,9 +262,8 @@ class ZedtapTest(unittest.TestCase):
         self.assertEqual(own[0]["texts"][3], str(s.window["pid"]))
 
     def test_clicking_a_row_enables_the_button_and_blank_list_disables_it(self):
-        s = self.select_target()
+        s = self.select_target()  # and the list has the focus
         self.assertEqual(s.button["text"], BUTTON_CAPTION)
-        self.assertEqual(s.window["focus"], s.list_view["hwnd"])
         # A click in the list below the last row clears the selection.
         left, _, right, bottom = s.list_view["rect"]
         below = s.rows[-1]["rect"][3] + 20
@@ -478,16 +480,16 @@ class DeliveryPromiseTest(ZedtapTest):
     def click_send(self):
         click(*centre(self.first.button["rect"]))
 
-    def send_run(self, loops, before=None, during=None, allowed_in_target=(), after=None):
+    def send_run(self, loops, before=None, during=None, allowed_in_target=(), after=None, make_click=None):
         """One run of `loops` from one click; checks the promise and returns (Ctrl+Z the target
         took, the reason key of the report or None). `after` runs once the run has ended, before
-        anything is looked at or clicked."""
+        anything is looked at or clicked; `make_click` makes the click in place of a plain one."""
         self.select(self.chosen)
         self.type_loops(str(loops))
         self.note_logs()
         if before:
             before()
-        self.click_send()
+        (make_click or self.click_send)()
         if during:
             during()
         found = self.run_ends(loops)
@@ -587,8 +589,10 @@ class DeliveryPromiseTest(ZedtapTest):
         self.assertEqual((taken, reason), (0, "hung"))
         self.assertIsNotNone(probe(), "Zedtap does not answer")
 
-    # What the chosen recorder does 0.4 s into a 20-loop run (its command, for this long), the
-    # report's reason, and the thread's GetGUIThreadInfo flag its loop shows from inside.
+    # What the chosen recorder does 0.4 s into a run (its command, for this long), the report's
+    # reason, and the thread's GetGUIThreadInfo flag its loop shows from inside. The run is long,
+    # 99 loops, so that a command that reaches the recorder late on a busy machine (its file
+    # waits on the disk) still falls inside it; the loop or the lost focus ends it within 0.5 s.
     MID_RUN = [("menu", 1.5, "menu", 0x4), ("sysmenu", 1.5, "menu", 0x4), ("menubar", 1.5, "menu", 0x4),
                ("moveloop", 1.5, "moving", 0x2), ("nofocus", 4, "nofocus", None)]
 
@@ -612,7 +616,7 @@ class DeliveryPromiseTest(ZedtapTest):
                     else:
                         self.assertTrue(wait_for(lambda: len(lines("loop", word)) > closed, seconds + 10),
                                         f"the {word} loop did not close")
-                taken, said = self.send_run(20, during=mid_run, after=ended)
+                taken, said = self.send_run(99, during=mid_run, after=ended)
                 self.assertEqual(len(lines("cmd", word)), carried + 1, f"the recorder did not carry out {word}")
                 self.assertEqual(said, reason)
                 if flag is not None:
@@ -670,12 +674,14 @@ class DeliveryPromiseTest(ZedtapTest):
                          "keys reached a recorder")
 
     def send_run_with_shift_held(self, loops, seconds):
-        """A run whose click is made with Shift down, released `seconds` after the click."""
-        def release():
-            time.sleep(seconds)
-            xdotool("keyup", "shift")
+        """A run whose click is made with Shift down, released `seconds` after the click. One
+        xdotool command makes all of it: on a busy machine a process start of its own can take
+        longer than the sender waits for a held key."""
+        x, y = centre(self.first.button["rect"])
+        held_click = lambda: xdotool("keydown", "shift", "mousemove", x, y, "click", 1, "sleep", seconds,
+                                     "keyup", "shift")
         try:
-            return self.send_run(loops, before=lambda: xdotool("keydown", "shift"), during=release,
+            return self.send_run(loops, make_click=held_click,
                                  allowed_in_target={("WM_KEYDOWN", VK_SHIFT), ("WM_KEYUP", VK_SHIFT)})
         finally:
             xdotool("keyup", "shift")
