@@ -55,7 +55,9 @@ def wait_for(condition, timeout, interval=0.05):
 
 
 def xdotool(*args, timeout=20):
-    done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=timeout)
+    # Scaled as every wait is: "windowactivate --sync" waits for the program's own answer to the
+    # window manager, which under emulation and a heavy load took more than 20 s.
+    done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=scaled(timeout))
     if done.returncode != 0:
         raise AssertionError(f"xdotool {' '.join(map(str, args))} failed: {done.stderr.strip()}")
     return done.stdout
