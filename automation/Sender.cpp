@@ -104,15 +104,27 @@ SendStop WhyDisabled(HWND target, DWORD pid) {
     return search.found ? SendStop::Blocked : SendStop::Disabled;
 }
 
+// When this thread last looked at its queue, by the tick count.
+ULONGLONG g_lastLook = 0;
+
+// Wine's server counts only the looks that reach it, not the time spent between two waits; a
+// delivery under load can spend most of its time outside the pauses (the calls to the target and
+// the server), so a look is due once a half second of the clock has turned since the last one,
+// wherever the time went, not only when one turns inside a pause.
+void LookIfDue() {
+    const ULONGLONG now = desktop::GetTickCount64();
+    if (now / kLookEveryMs == g_lastLook / kLookEveryMs) return;
+    desktop::TakeSentMessages();
+    g_lastLook = now;
+}
+
 // A pause that keeps the system from calling this thread hung: a run can outlast the 5 s the
 // system allows a thread that does not look at its queue. It waits on the queue, handling only
 // what other threads send to our windows; input and paints wait for the run's end (see
-// TForm1::Button1Click). A pause that crosses a half second of the clock also looks at the queue
-// once, for Wine, whose server counts only such looks.
+// TForm1::Button1Click).
 void Pause(DWORD ms) {
-    const ULONGLONG before = desktop::GetTickCount64();
     desktop::WaitTakingSentMessages(ms);
-    if (desktop::GetTickCount64() / kLookEveryMs != before / kLookEveryMs) desktop::TakeSentMessages();
+    LookIfDue();
 }
 
 // Polls every millisecond until ready() holds or `limit` ms have passed.
@@ -402,6 +414,8 @@ SendResult StopAfterFront(SendStop why, bool uncertain = false) {
 
 } // namespace
 
+void NoteQueueLook() { g_lastLook = desktop::GetTickCount64(); }
+
 SendResult SendCtrlZ() {
     TListItem* row = Form1 ? Form1->ListView1->Selected() : nullptr;
     if (!row) return {false, SendStop::WindowGone};
@@ -414,7 +428,10 @@ SendResult SendCtrlZ() {
     Pause(kSettleMs);
     // ShowWindow and SetForegroundWindow wait on a thread that has stopped answering.
     if (desktop::IsHungAppWindow(target)) return {false, SendStop::NotResponding};
-    if (const SendStop why = Unanswered(target); why != SendStop::None) return {false, why};
+    const SendStop answered = Unanswered(target);
+    // The ask waits on the queue for up to 5 s without a look.
+    LookIfDue();
+    if (answered != SendStop::None) return {false, answered};
     // A disabled window takes no keys.
     if (!desktop::IsWindowEnabled(target)) return {false, WhyDisabled(target, pid)};
     bool reshown = true;

@@ -32,6 +32,10 @@ struct SendResult {
     bool uncertain = false;
 };
 
+// This thread has just taken a message from its queue: a run starts from the click handed to
+// TForm1::Button1Click. The deliveries' looks at the queue count from here.
+void NoteQueueLook();
+
 // One delivery. A delivery that cannot be made safely injects nothing, or only the releases of
 // the keys it had pressed, and says why the run must stop.
 SendResult SendCtrlZ();

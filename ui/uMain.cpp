@@ -111,6 +111,7 @@ void TForm1::Button1Click(TObject*) {
             form.HoldClose(false);
         }
     } run(*this);
+    NoteQueueLook();
     // Read once; exactly `count` deliveries, none for zero or less, unless one cannot be made.
     const int count = SpinEdit1->Value();
     int delivered = 0;

@@ -70,6 +70,7 @@ protected:
             Desk().windows.push_back(w);
         }
         RefreshWindowList();
+        NoteQueueLook();  // as the click that starts a run does
         if (selected) {
             TListItem* row = RowOf(selected);
             ASSERT_NE(row, nullptr);
@@ -134,9 +135,9 @@ namespace step {
 const long long t = Num(kTarget);
 const long long kRecordSize = sizeof(INPUT);
 
-// A pause: a wait on the queue, between two readings of the clock (one that crosses a half second
-// of it also looks at the queue once; the short runs here never do).
-Steps Pause(long long ms) { return {{"GetTickCount64", {}}, {"WaitTakingSentMessages", {ms}}, {"GetTickCount64", {}}}; }
+// A pause: a wait on the queue, then the clock read to see whether a look at the queue is due (one
+// is once a half second has turned since the last; the short runs here never get so far).
+Steps Pause(long long ms) { return {{"WaitTakingSentMessages", {ms}}, {"GetTickCount64", {}}}; }
 
 // The row still names a window of its process, and that process is not our own.
 Steps Row() { return {{"IsWindow", {t}}, {"GetWindowThreadProcessId", {t}}, {"GetCurrentProcessId", {}}}; }
@@ -147,6 +148,7 @@ Steps Checks() {
     return Row() + Pause(50) +
            Steps{{"IsHungAppWindow", {t}},
                  {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000}},
+                 {"GetTickCount64", {}},
                  {"IsWindowEnabled", {t}},
                  {"IsIconic", {t}}};
 }
@@ -1183,7 +1185,7 @@ TEST_F(ScriptedSender, OwnProcessRowGetsNoDeliveryAndTheRunSaysWhy) {
     Survey({{kTarget, 9000, L"Zedtap v0.0.0.1"}, {Other(), 77, L"decoy"}}, kTarget);
     Form1->SpinEdit1->SetText(L"3");
     Form1->Button1Click(nullptr);
-    ExpectCalls(step::Row() + step::Report());
+    ExpectCalls(Steps{{"GetTickCount64", {}}} + step::Row() + step::Report());  // the click, the run's first look
     ASSERT_EQ(Desk().boxes.size(), 1u);
     EXPECT_EQ(Desk().boxes[0].text,
               L"0 of 3 Ctrl+Z reached the window \"Zedtap v0.0.0.1\".\n\nZedtap does not send keys to its own windows.");
@@ -1290,13 +1292,15 @@ TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
     EXPECT_EQ(std::vector<std::string>(names.end() - c.tail.size(), names.end()), c.tail);
 }
 
-const std::vector<std::string> kAskFailed = {"SendMessageTimeoutW", "IsWindow"};
+// The first ask waited its 5 s: a look at the queue is due after it.
+const std::vector<std::string> kFirstAskFailed = {"SendMessageTimeoutW", "IsWindow", "GetTickCount64",
+                                                  "TakeSentMessages"};
 const std::vector<std::string> kAskFailedThenBack = {"SendMessageTimeoutW", "IsWindow", "ShowWindow",
                                                      "SetForegroundWindow"};
 
 INSTANTIATE_TEST_SUITE_P(
     Points, StopsAnswering,
-    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::NotResponding, false, 1, kAskFailed},
+    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::NotResponding, false, 1, kFirstAskFailed},
                       AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::NotResponding, true, 2, kAskFailedThenBack},
                       AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::NotResponding, true, 3, kAskFailedThenBack},
                       AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, SendStop::NotResponding, true, 3,
@@ -1489,6 +1493,26 @@ TEST_F(ScriptedSender, LooksAtTheQueueOnceEachHalfSecondOfTheRun) {
         if (call.name == "TakeSentMessages") looks.emplace_back(delivery, lastPause);
     }
     EXPECT_EQ(looks, (std::vector<std::pair<int, long long>>{{7, 50}, {14, 50}, {20, 25}}));
+}
+
+// Time spent outside the pauses counts too. A target that takes 300 ms to answer each ask makes a
+// delivery 525 ms long, 75 of them in pauses: 50 ms, the 300 ms ask, the wake's 150 ms ask that it
+// misses, the keys read at once, then 25 ms. No pause then holds a multiple of 500 ms (they run
+// 0-50, 500-525, 525-575, 1025-1050, ...), so a look made only when one falls inside a pause is
+// never made. Counted from the click at 0, a half second has turned by the end of each
+// delivery's last pause: 525, 1050, 1575 and 2100.
+TEST_F(ScriptedSender, LooksAtTheQueueWhenHalfASecondTurnedOutsideThePauses) {
+    SurveyTarget();
+    Target().answerDelayMs = 300;
+    std::vector<ULONGLONG> at;
+    Desk().onCall = [&](const std::string& call) {
+        if (call == "TakeSentMessages") at.push_back(Desk().now);
+    };
+    Form1->SpinEdit1->SetText(L"4");
+    Form1->Button1Click(nullptr);
+    ASSERT_EQ(Desk().Count("SendInput"), 16);
+    EXPECT_EQ(Desk().now, 2100u);
+    EXPECT_EQ(at, (std::vector<ULONGLONG>{525, 1050, 1575, 2100}));
 }
 
 } // namespace
