@@ -306,13 +306,21 @@ class Soak:
             if attempt == 2:
                 raise Failure(f"{name} did not open in two tries; exit code {code}{words}")
             print(f"note: {name} did not open in 60 s (exit code {code}{words}); starting it again", flush=True)
-        xdotool("windowactivate", "--sync", xid)
-        time.sleep(scaled(0.5))
-        xdotool("type", "--delay", 30, text)
-        title = xdotool("getwindowname", xid).strip()
-        self.bystander_apps[name] = (process, title, xid, text)
-        if not wait_for(lambda: self.bystander_text(name) == text, 20):
-            raise Failure(f"{name} did not take its text: {self.bystander_text(name)!r}")
+        self.bystander_apps[name] = (process, xdotool("getwindowname", xid).strip(), xid, text)
+        # Beside the overload the emulated WordPad once took none of the text typed into it, 20 s
+        # on: it is typed again over what it took, up to three times.
+        for attempt in (1, 2, 3):
+            xdotool("windowactivate", "--sync", xid)
+            time.sleep(scaled(0.5))
+            if attempt > 1:
+                xdotool("key", "--clearmodifiers", "ctrl+a", "BackSpace")
+            xdotool("type", "--delay", 30, text)
+            if wait_for(lambda: self.bystander_text(name) == text, 20):
+                break
+            taken = self.bystander_text(name)
+            if attempt == 3:
+                raise Failure(f"{name} did not take its text in three tries: {taken!r}")
+            print(f"note: {name} took {taken!r} of its text; typing it again", flush=True)
 
     def bystander_text(self, name):
         _, title, _, _ = self.bystander_apps[name]
