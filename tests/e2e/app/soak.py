@@ -605,12 +605,20 @@ class Soak:
         taken = v.taken
         if found:
             self.reasons[v.reason] += 1
-            # Another window may have come in front of the box: the user brings it forward first.
-            box = find_x_window("^" + re.escape(app_title()) + "$", 5)
-            if box:
-                xdotool("windowactivate", "--sync", box)
-            click(*found[1])
-            if not wait_for(lambda: report_box() is None, 15):
+            # Another window may have come in front of the box: the user brings it forward first,
+            # and clicks again where its OK is now while it stays open (at a load of 60 one box was
+            # still open 15 s after its one click).
+            for _ in range(3):
+                box = find_x_window("^" + re.escape(app_title()) + "$", 5)
+                if box:
+                    xdotool("windowactivate", "--sync", box)
+                shown = report_box()
+                if shown is None:
+                    break
+                click(*shown[1])
+                if wait_for(lambda: report_box() is None, 5):
+                    break
+            else:
                 self.fail("the report did not close")
         self.tally["made"] += taken
         # The full reading sends its messages with a 2 s limit each.
