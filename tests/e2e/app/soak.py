@@ -340,7 +340,7 @@ class Soak:
         self.xid = find_x_window("^" + re.escape(TITLE) + "$", 60)
         if not self.xid:
             raise Failure(f"Zedtap's window did not appear; exit code {self.zedtap.poll()}{self.last_words()}")
-        xdotool("windowactivate", "--sync", self.xid)
+        self.activate_zedtap()
         self.first = wait_for(probe, 30)
         if not self.first:
             raise Failure("the probe could not read Zedtap's window")
@@ -360,7 +360,7 @@ class Soak:
             if tenth is not None and tenth != last:
                 self.fail(f"a start of {self.session_runs} runs went from {tenth} (USER, GDI, handles, windows, "
                           f"fds) at its 10th run to {last} at its last")
-        xdotool("windowactivate", "--sync", self.xid)
+        self.activate_zedtap()
         key("alt+F4")
         try:
             code = self.zedtap.wait(scaled(20))
@@ -385,6 +385,25 @@ class Soak:
         self.failures.append(f"run {self.tally['runs']}: {what}")
         print(f"FAIL run {self.tally['runs']}: {what}", flush=True)
 
+    def activate_zedtap(self):
+        """Zedtap's window in front, as the user clicks it forward. Beside a load of 30 to 60 the
+        window manager twice did not make it active within xdotool's 20 s, and the soak ended
+        there with nothing told: what was in front, whether a report was up and whether Zedtap
+        answered is said, and it is tried twice more before the soak fails."""
+        for attempt in (1, 2, 3):
+            try:
+                xdotool("windowactivate", "--sync", self.xid)
+                return
+            except subprocess.TimeoutExpired:
+                front = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True,
+                                       text=True).stdout.strip()
+                seen = f"in front {front!r}, report up {self.report_up()}, Zedtap's answer {self.ping()}"
+                if attempt == 3:
+                    raise Failure(f"Zedtap's window did not come to the front in three tries: {seen}")
+                self.tally["slow activations"] += 1
+                print(f"note run {self.tally['runs']}: Zedtap's window not active 20 s on ({seen}); again",
+                      flush=True)
+
     def set_up_run(self, target, count):
         row = self.row_of(target)
 
@@ -396,7 +415,7 @@ class Soak:
             if attempt:
                 # Once more from the start: a click can be lost while the window manager moves focus.
                 self.selected = None
-                xdotool("windowactivate", "--sync", self.xid)
+                self.activate_zedtap()
             if self.selected is not target:
                 click(*centre(row["rect"]))
             click(*centre(self.first.spin_edit["rect"]))
@@ -664,7 +683,7 @@ class Soak:
         if event in ("modal", "minimize", "hide", "focus"):
             time.sleep(0.1)
         # Zedtap in front again for the next run's clicks, as a user's eyes would have it.
-        xdotool("windowactivate", "--sync", self.xid)
+        self.activate_zedtap()
 
     # The whole soak.
 
@@ -729,6 +748,7 @@ class Soak:
             ("miscounts (report against target)", self.tally["miscounts"]),
             ("Ctrl releases more than presses", self.tally["Ctrl releases more than presses"]),
             ("no answer after a run", self.tally["no answer"]),
+            ("Zedtap's window activated only on a second try", self.tally["slow activations"]),
             ("slowest answer at a run's end (ms)", self.slowest),
             ("USER, GDI, handles, windows, fds at 10th run", self.first_counts),
             ("USER, GDI, handles, windows, fds at last run", self.last_counts),
