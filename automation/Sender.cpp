@@ -19,9 +19,11 @@ constexpr ULONGLONG kKeyReleaseWaitMs = 500;
 constexpr ULONGLONG kTakeWaitMs = 500;
 constexpr ULONGLONG kExposeWaitMs = 500;
 constexpr ULONGLONG kLookEveryMs = 500;  // well inside the 5 s after which a thread is hung
-// How long the waits for the target may go on while its thread shows that it is on its way; a
-// loaded machine can hold a thread longer than half a second, a user expects an answer sooner.
-constexpr ULONGLONG kPatienceMs = 2000;
+// How long the waits for the target may go on while its thread shows that it is on its way: a
+// loaded machine can hold a thread for seconds between two of its steps (an emulated one beside two
+// other Wine desktops and a flushing disk, for over 2 s); the wait still ends before the 5 s after
+// which the system would call even the target hung, and a user would give up on it.
+constexpr ULONGLONG kPatienceMs = 4000;
 constexpr WORD kZKey = 0x5A;  // the Z key's virtual-key code ('Z')
 
 static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT record by build width");

@@ -93,4 +93,20 @@ TEST(RealPause, EndsAtItsTimeWhileSentMessagesKeepComing) {
     DestroyWindow(window);
 }
 
+// The pause after the keys takes off what passed on the fine clock, so a pause must not end early
+// by that clock either, the shortest ones included.
+TEST(RealPause, IsNeverShorterThanAskedOnTheFineClock) {
+    LARGE_INTEGER frequency;
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    for (DWORD ms : {1u, 2u, 3u, 25u, 50u}) {
+        for (int i = 0; i < 5; ++i) {
+            LARGE_INTEGER start, end;
+            QueryPerformanceCounter(&start);
+            desktop::WaitTakingSentMessages(ms);
+            QueryPerformanceCounter(&end);
+            EXPECT_GE((end.QuadPart - start.QuadPart) * 1000, LONGLONG(ms) * frequency.QuadPart) << ms << " ms";
+        }
+    }
+}
+
 } // namespace

@@ -604,7 +604,7 @@ struct TakeCase {
 class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterface<TakeCase> {};
 
 // The foreground is handed back only once the target's thread has read its keys; one that still
-// answers is waited for 500 ms, and 500 ms more each time it answers, up to 2 s, then the run
+// answers is waited for 500 ms, and 500 ms more each time it answers, up to 4 s, then the run
 // stops: it did not get to them. Polled every millisecond, and the polls are the first part of
 // the 25 ms pause after the keys (the scripted clock moves only in a pause).
 TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
@@ -634,7 +634,8 @@ INSTANTIATE_TEST_SUITE_P(Polls, KeysTakenFirst,
                                            TakeCase{25, true, 25, 0}, TakeCase{500, true, 500, 0},
                                            // It answered at 500 ms: on its way.
                                            TakeCase{501, true, 501, 0}, TakeCase{2000, true, 2000, 0},
-                                           TakeCase{2001, false, 2000, 0}, TakeCase{-1, false, 2000, 0}));
+                                           TakeCase{4000, true, 4000, 0}, TakeCase{4001, false, 4000, 0},
+                                           TakeCase{-1, false, 4000, 0}));
 
 // A poll's 1 ms pause lasts 4 ms on a loaded machine: the pause after the keys counts the time that
 // really passed, not the polls, and is never cut short.
@@ -662,18 +663,18 @@ TEST_F(ScriptedSender, PauseAfterTheKeysCountsTheTimeTheWaitReallyTook) {
 // program that activates another of its windows when activated): the keys wait until the
 // thread has dealt with its queue and is still ready.
 TEST_F(ScriptedSender, WaitsForTheTargetsThreadToEmptyItsQueueBeforeInjecting) {
-    // The thread answers each ask at the end of a wait, so the wait goes on to 2 s.
-    for (int settled : {0, 4, 500, 501, 2000, 2001, -1}) {
+    // The thread answers each ask at the end of a wait, so the wait goes on to 4 s.
+    for (int settled : {0, 4, 500, 501, 2001, 4000, 4001, -1}) {
         SCOPED_TRACE(settled);
         scripted::Reset();
         SurveyTarget();
         Desk().settledAfter = settled;
-        const bool ready = settled >= 0 && settled <= 2000;
+        const bool ready = settled >= 0 && settled <= 4000;
         const SendResult result = SendCtrlZ();
         EXPECT_EQ(result.delivered, ready);
         EXPECT_EQ(result.stop, ready ? SendStop::None : SendStop::Unread);
         EXPECT_EQ(Desk().Count("SendInput"), ready ? 4 : 0);
-        EXPECT_EQ(Polls(), ready ? settled : 2000);
+        EXPECT_EQ(Polls(), ready ? settled : 4000);
     }
 }
 
@@ -692,7 +693,7 @@ class ForegroundWait : public ScriptedSender, public ::testing::WithParamInterfa
 
 // Polls every millisecond and injects only once the target is in front with the focus in it. The
 // wait is 500 ms, renewed from each step on and from each answer of a thread that is on its way,
-// up to 2 s; then it stops the run without input, handing the foreground back, with what it saw.
+// up to 4 s; then it stops the run without input, handing the foreground back, with what it saw.
 TEST_P(ForegroundWait, InjectsOnlyOnceTheKeysWouldReachTheTargetWithinTheWait) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -712,16 +713,18 @@ INSTANTIATE_TEST_SUITE_P(Arrivals, ForegroundWait,
                                            WaitCase{500, 0, 500, SendStop::None},
                                            // Not in front at 500 ms, but it answered: on its way.
                                            WaitCase{501, 0, 501, SendStop::None},
-                                           WaitCase{2000, 0, 2000, SendStop::None},
-                                           WaitCase{2001, 0, 2000, SendStop::NotInFront},
-                                           WaitCase{-1, 0, 2000, SendStop::NotInFront},
+                                           WaitCase{2001, 0, 2001, SendStop::None},
+                                           WaitCase{4000, 0, 4000, SendStop::None},
+                                           WaitCase{4001, 0, 4000, SendStop::NotInFront},
+                                           WaitCase{-1, 0, 4000, SendStop::NotInFront},
                                            WaitCase{0, 7, 7, SendStop::None},
                                            // In front at 300 ms: the wait runs to 800 ms.
                                            WaitCase{300, 200, 500, SendStop::None},
                                            WaitCase{300, 201, 501, SendStop::None},
-                                           WaitCase{1500, 500, 2000, SendStop::None},
-                                           WaitCase{1500, 501, 2000, SendStop::NoFocus},
-                                           WaitCase{0, 100000, 2000, SendStop::NoFocus}));
+                                           WaitCase{1500, 501, 2001, SendStop::None},
+                                           WaitCase{3500, 500, 4000, SendStop::None},
+                                           WaitCase{3500, 501, 4000, SendStop::NoFocus},
+                                           WaitCase{0, 100000, 4000, SendStop::NoFocus}));
 
 // ---- what the wait before the keys last saw ------------------------------------------------------
 
@@ -769,9 +772,9 @@ INSTANTIATE_TEST_SUITE_P(
                                SendStop::MenuOpen, 500},
                       SeenCase{"MouseHeldOutsideIt", [](scripted::Window& t) { t.capture = kElsewhere; },
                                SendStop::MouseDrag, 500},
-                      SeenCase{"NoFocus", [](scripted::Window& t) { t.takesFocus = false; }, SendStop::NoFocus, 2000},
+                      SeenCase{"NoFocus", [](scripted::Window& t) { t.takesFocus = false; }, SendStop::NoFocus, 4000},
                       SeenCase{"FocusOutside", [](scripted::Window& t) { t.focusOutside = kElsewhere; },
-                               SendStop::FocusOutside, 2000}),
+                               SendStop::FocusOutside, 4000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A button of the target held down by the mouse captures it, and its keys still go to the focus.
