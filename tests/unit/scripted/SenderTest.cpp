@@ -1309,10 +1309,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, SendStop::NotResponding, true, 3,
                                  kAskFailedThenBack},
                       // A thread that answers: the window just did not come to the front. Asked
-                      // before, as it comes to the front, and at 0.5, 1 and 1.5 s.
+                      // before, as it comes to the front, and each half second from 0.5 to 3.5 s.
                       AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2,
                                  {"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"}},
-                      AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 5,
+                      AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 9,
                                  {"GetForegroundWindow", "GetTickCount64", "ShowWindow", "SetForegroundWindow"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
