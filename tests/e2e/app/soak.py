@@ -74,7 +74,7 @@ LEFT_ALONE = {None}
 # in its queue (a program's posted messages come before its input).
 PRESS_TO_OWN_DIALOG = {"modal"}
 TARGETS = 3  # recorder targets on the desktop at a time
-QUIET_END = 10  # s without a key after which a run with no report is over
+QUIET_END = 20  # s without a key after which a run with no report is over
 REPORT_GRACE = 2  # s a run whose target has every key is given to show a report
 # The events the target makes itself, by the recorder's command of that word; with the range of
 # milliseconds it lasts, for those that end by themselves (0 stands for good).
@@ -526,8 +526,8 @@ class Soak:
         """The report, or None once the run is over without one. Zedtap answers the probe during a
         run too (it takes the messages sent to it), so an answer says nothing of the run's end: it
         is over at its report, 2 s after the target has had every key, or once no key has reached any
-        recorder for longer than any one delivery waits (up to 2 s for the target's way and 5 s
-        for an answer)."""
+        recorder for longer than any one delivery waits between two keys (up to 4 s for the
+        target's way, twice for a window shown again, and 5 s for an answer)."""
         end = time.monotonic() + scaled(120)
         seen, since = None, time.monotonic()
         while time.monotonic() < end:

@@ -447,7 +447,8 @@ class DeliveryPromiseTest(ZedtapTest):
         """Waits for the run to end: its report, or the target having had every key. Zedtap answers
         the probe during a run too (it takes the messages sent to it), so an answer says nothing
         of the run's end; a run that fell short without a report is one after which no key came
-        for 8 s, longer than any delivery waits."""
+        for 15 s, longer than any delivery waits between two keys (up to 4 s for the target's way,
+        twice for a window shown again, and the asks on the way)."""
         end = time.monotonic() + scaled(timeout)
         seen, since = -1, time.monotonic()
         while time.monotonic() < end:
@@ -459,7 +460,7 @@ class DeliveryPromiseTest(ZedtapTest):
             now = len(self.chosen.records())
             if now != seen:
                 seen, since = now, time.monotonic()
-            elif time.monotonic() - since > scaled(8):
+            elif time.monotonic() - since > scaled(15):
                 return self.report()
         self.fail(f"the run did not end; the target took {self.taken()} of {loops}")
 
