@@ -175,12 +175,18 @@ SendStop RouteOf(const GUITHREADINFO& gui, HWND target) {
 // active in its thread, with no loop of that thread reading the keys and the focus inside it.
 // SetForegroundWindow on another process's window may return before the change is done (Wine
 // completes it asynchronously, in the target's own thread); GetForegroundWindow names the target
-// as soon as its thread made it active, and the focus is set a moment later.
+// as soon as its thread made it active, and the focus is set a moment later. A loop of its thread
+// is the reason wherever the foreground is: a target that opened its system menu as it was brought
+// forward stayed out of the front for the whole wait, and "did not come to the front" hid the menu.
 SendStop KeysRoute(HWND target, DWORD thread, HWND& focus) {
-    if (desktop::GetForegroundWindow() != target) return SendStop::NotInFront;
+    const bool inFront = desktop::GetForegroundWindow() == target;
     bool known = false;
     const GUITHREADINFO gui = ThreadState(thread, known);
-    if (!known || gui.hwndActive != target) return SendStop::NotInFront;
+    if (!known) return SendStop::NotInFront;
+    if (!inFront || gui.hwndActive != target) {
+        const SendStop loop = LoopOf(gui, target);
+        return loop == SendStop::None ? SendStop::NotInFront : loop;
+    }
     focus = gui.hwndFocus;
     return RouteOf(gui, target);
 }
@@ -384,7 +390,11 @@ Injected SendKeys(HWND target, DWORD thread) {
     const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
                             KeyRecord(VK_LCONTROL, KEYEVENTF_KEYUP)};
     for (int i = 0; i < 4; ++i) {
-        SendStop why = desktop::GetForegroundWindow() == target ? RouteNow(target, thread) : SendStop::ForegroundLost;
+        // The foreground is looked at last, just before the record: Wine lets any program take the
+        // front at any moment, and a record goes to the window in front when it is sent, so the
+        // gap between the look and the record is kept to the one call.
+        const SendStop route = RouteNow(target, thread);
+        SendStop why = desktop::GetForegroundWindow() == target ? route : SendStop::ForegroundLost;
         if (why == SendStop::None) {
             INPUT record = batch[i];
             if (desktop::SendInput(1, &record, buildwidth::kInputSize) == 1) continue;

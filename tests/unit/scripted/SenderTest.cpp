@@ -161,9 +161,8 @@ Steps Front(int notInFront, int noFocus) {
                  {"SetForegroundWindow", {t}},
                  {"GetTickCount64", {}},
                  {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 150}}} +
-           Times(notInFront, Steps{{"GetForegroundWindow", {}}, {"GetTickCount64", {}}} + Pause(1)) +
-           Times(noFocus, Steps{{"GetForegroundWindow", {}}, {"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}} +
-                              Pause(1)) +
+           Times(notInFront + noFocus,
+                 Steps{{"GetForegroundWindow", {}}, {"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}} + Pause(1)) +
            Steps{{"GetForegroundWindow", {}},
                  {"GetGUIThreadInfo", {kThread}},
                  {"InvalidateRect", {t, 0, 0, 1, 1, FALSE}},
@@ -181,9 +180,9 @@ Steps Modifiers() {
     return calls + Steps{{"VkKeyScanW", {90}}};
 }
 
-// One record: T still in front and its thread in no loop, then the record alone.
+// One record: T's thread in no loop and T still in front, looked at last, then the record alone.
 Steps Record() {
-    return {{"GetForegroundWindow", {}}, {"GetGUIThreadInfo", {kThread}}, {"SendInput", {1, kRecordSize}}};
+    return {{"GetGUIThreadInfo", {kThread}}, {"GetForegroundWindow", {}}, {"SendInput", {1, kRecordSize}}};
 }
 
 // A release after the batch stopped: no look first.
@@ -786,6 +785,32 @@ TEST_F(ScriptedSender, MouseHeldInsideTheTargetIsNoLoop) {
     EXPECT_TRUE(SendCtrlZ().delivered);
 }
 
+// A loop of the target's thread is the reason while the target stays out of the front too: one that
+// opened its system menu as it was brought forward never came to the front, because of its menu.
+TEST_F(ScriptedSender, LoopOfATargetOutOfTheFrontIsTheReason) {
+    const struct {
+        DWORD flags;
+        SendStop stop;
+        long long polls;  // a loop gets no more time; a thread that answers is waited for up to 4 s
+    } cases[] = {{GUI_INMENUMODE | GUI_SYSTEMMENUMODE, SendStop::MenuOpen, 500},
+                 {GUI_INMENUMODE | GUI_POPUPMENUMODE, SendStop::MenuOpen, 500},
+                 {GUI_INMOVESIZE, SendStop::MovingOrSizing, 500},
+                 {0, SendStop::NotInFront, 4000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        scripted::Reset();
+        SurveyTarget();
+        Target().guiFlags = c.flags;
+        Desk().foregroundArrivesAfter = -1;
+        const SendResult result = SendCtrlZ();
+        EXPECT_FALSE(result.delivered);
+        EXPECT_EQ(result.stop, c.stop);
+        EXPECT_FALSE(result.uncertain);
+        EXPECT_EQ(Desk().Count("SendInput"), 0);
+        EXPECT_EQ(Polls(), c.polls);
+    }
+}
+
 // ---- a loop of the target's thread that opens during the delivery ---------------------------------
 
 struct MidCase {
@@ -1313,7 +1338,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2,
                                  {"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"}},
                       AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 9,
-                                 {"GetForegroundWindow", "GetTickCount64", "ShowWindow", "SetForegroundWindow"}}),
+                                 {"GetForegroundWindow", "GetGUIThreadInfo", "GetTickCount64", "ShowWindow",
+                                  "SetForegroundWindow"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A window that closes while its thread is asked fails the ask as a hung one does, but with the
