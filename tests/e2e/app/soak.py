@@ -25,7 +25,7 @@ import threading
 import time
 from collections import Counter
 
-from zedtap_drive import (CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
+from zedtap_drive import (close_report, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
                           Recorder, app_title, ask_probe, centre, click, find_x_window, key, launch, probe, report_box, scaled,
                           wait_for, wine_env, xdotool)
 
@@ -413,7 +413,10 @@ class Soak:
                          and s.spin_edit["text"] == str(count)) else None
         for attempt in range(3):
             if attempt:
-                # Once more from the start: a click can be lost while the window manager moves focus.
+                # Once more from the start: a click can be lost while the window manager moves focus,
+                # and a held key's release can be lost under load (a held Shift turns the digits into
+                # what the spin box refuses), so the keys the events hold are let go first.
+                xdotool("keyup", "Shift_L", "Control_R", "Alt_L")
                 self.selected = None
                 self.activate_zedtap()
             if self.selected is not target:
@@ -624,20 +627,7 @@ class Soak:
         taken = v.taken
         if found:
             self.reasons[v.reason] += 1
-            # Another window may have come in front of the box: the user brings it forward first,
-            # and clicks again where its OK is now while it stays open (at a load of 60 one box was
-            # still open 15 s after its one click).
-            for _ in range(3):
-                box = find_x_window("^" + re.escape(app_title()) + "$", 5)
-                if box:
-                    xdotool("windowactivate", "--sync", box)
-                shown = report_box()
-                if shown is None:
-                    break
-                click(*shown[1])
-                if wait_for(lambda: report_box() is None, 5):
-                    break
-            else:
+            if not close_report():
                 self.fail("the report did not close")
         self.tally["made"] += taken
         # The full reading sends its messages with a 2 s limit each.

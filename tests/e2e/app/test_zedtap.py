@@ -23,7 +23,7 @@ import threading
 import time
 import unittest
 
-from zedtap_drive import (APP_TITLE, BUTTON_CAPTION, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT,
+from zedtap_drive import (close_report, APP_TITLE, BUTTON_CAPTION, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT,
                           TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, ask_probe, centre, click,
                           ctrl_z_presses, find_x_window, key, launch, probe, report_box, scaled, wait_for, wine_env,
                           windows_path, xdotool)
@@ -515,7 +515,7 @@ class DeliveryPromiseTest(ZedtapTest):
         self.assertEqual({k: v for k, v in elsewhere.items() if v}, {}, "keys reached other windows")
         reason = None
         if found:
-            text, ok = found
+            text = found[0]
             match = REPORT.match(text)
             self.assertIsNotNone(match, f"the report: {text!r}")
             delivered, asked, title, perhaps, why = int(match[1]), int(match[2]), match[3], match[4], match[5]
@@ -528,8 +528,7 @@ class DeliveryPromiseTest(ZedtapTest):
             said = (delivered, delivered + 1) if perhaps else (delivered,)
             self.assertIn(taken, said, f"the report says {delivered}, the target took {taken}: {text!r}")
             self.assertLess(delivered, loops, "a report of a run that delivered everything")
-            click(*ok)
-            self.assertTrue(wait_for(lambda: self.report() is None, 15), "the report did not close")
+            self.assertTrue(close_report(), "the report did not close")
         else:
             self.assertEqual(taken, loops, "the run fell short and said nothing")
         print(f"\n  {taken} of {loops} taken, report: {reason or 'none'}", file=sys.stderr)

@@ -369,3 +369,21 @@ def report_box():
     if len(texts) != 1 or len(ok) != 1:
         return None
     return texts[0].replace("\r\n", "\n"), centre(ok[0]["rect"])
+
+
+def close_report():
+    """Clicks the report's OK; whether the box went. Another window may have come in front of it,
+    or a menu loop just closed may still hold the pointer: the user brings the box forward first,
+    and clicks again where its OK is now while it stays open, up to three times (at a load of 60 one
+    box was still open 15 s after its one click)."""
+    for _ in range(3):
+        box = find_x_window("^" + re.escape(app_title()) + "$", 5)
+        if box:
+            xdotool("windowactivate", "--sync", box)
+        shown = report_box()
+        if shown is None:
+            return True
+        click(*shown[1])
+        if wait_for(lambda: report_box() is None, 5):
+            return True
+    return False
