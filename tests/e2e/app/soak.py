@@ -429,8 +429,11 @@ class Soak:
                 self.selected = target
                 return
         s = probe()
+        focus = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], capture_output=True,
+                               text=True).stdout.strip()
         raise Failure(f"could not select {target.title!r} and type {count}; "
-                      f"{s.describe() if s else 'no reading: ' + str(PROBE_FAILURE[0])}; the report: {report_box()}")
+                      f"{s.describe() if s else 'no reading: ' + str(PROBE_FAILURE[0])}; the report: {report_box()}; "
+                      f"the X focus: {focus!r}")
 
     def marks(self):
         return {id(r): len(r.entries()) for r in self.recorders()}
