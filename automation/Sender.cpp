@@ -48,15 +48,16 @@ HWND TargetOf(const TListItem& row, DWORD& pid, DWORD& thread) {
     return window;
 }
 
-// Why the window's thread did not take WM_NULL, or None when it did. ShowWindow and
-// SetForegroundWindow on another thread's window wait for that thread, so nothing goes on
-// before it answered. A busy thread is waited for as long as the system would (a thread the
-// system already calls hung is not waited for at all); a window closed in the meantime answers
-// nothing either, and must not be called hung.
+// Why the window's thread did not take WM_NULL, or None when it did. Nothing goes on before it
+// answered. A busy thread is waited for as long as the system would (a thread the system already
+// calls hung is not waited for at all); a window closed in the meantime answers nothing either,
+// and must not be called hung. The ask takes what other threads send us while it waits, as a
+// pause does (SMTO_BLOCK would not): a target that sends to our window in turn, as a settings
+// broadcast does, would otherwise hold both threads for the whole limit and be called hung.
 SendStop Unanswered(HWND window) {
     DWORD_PTR result = 0;
     SetLastError(ERROR_SUCCESS);
-    if (desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kHungMs, &result))
+    if (desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kHungMs, &result))
         return SendStop::None;
     if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) return SendStop::WindowGone;
     // A window destroyed while the message waited in its queue fails the same way as a hung one.
@@ -138,6 +139,24 @@ bool WaitUntil(Ready ready, ULONGLONG limit) {
         Pause(kPollMs);
     }
     return true;
+}
+
+// Shows a hidden or minimized target again. ShowWindow on another thread's window waits for that
+// thread with no limit (under Wine it is a message sent to it), and a thread can stop or stall
+// right after it answered, or in the restore itself: so the show is only asked for
+// (ShowWindowAsync), and done() is waited for as the other waits are, 0.5 s and then an answer
+// within the system's 5 s. The thread carries the show out before a message sent after it, so
+// once it answered the show is done, or was refused. None when done() holds, or when the thread
+// answered (the caller judges a refusal); else why it did not answer.
+template <class Done>
+SendStop ShowAgain(HWND target, int command, Done done) {
+    desktop::ShowWindowAsync(target, command);
+    if (WaitUntil(done, kReadyWaitMs)) return SendStop::None;
+    const SendStop why = Unanswered(target);
+    LookIfDue();  // the ask waits on the queue for up to 5 s without a look
+    if (why != SendStop::None) return why;
+    WaitUntil(done, kReadyWaitMs);  // Windows posts the show: it may come after the answer
+    return SendStop::None;
 }
 
 GUITHREADINFO ThreadState(DWORD thread, bool& known) {
@@ -250,11 +269,11 @@ private:
 SendStop WaitReadyForKeys(HWND target, DWORD thread, HWND& focus) {
     TargetWait wait(target, kReadyWaitMs);
     // The target's thread makes the change when it comes to what was sent to it, in order, so a
-    // WM_NULL sent now is answered just after: waiting for that answer wakes this thread, which
-    // dispatches nothing meanwhile, as soon as the change is likely done. The answer proves
-    // nothing by itself (nor does its absence): the polls judge.
+    // WM_NULL sent now is answered just after: waiting for that answer wakes this thread as soon
+    // as the change is likely done. The answer proves nothing by itself (nor does its absence):
+    // the polls judge.
     DWORD_PTR answer = 0;
-    desktop::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kWakeMs, &answer);
+    desktop::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWakeMs, &answer);
     HWND invalidated = nullptr;
     for (SendStop why = SendStop::None;;) {
         SendStop seen = KeysRoute(target, thread, focus);
@@ -438,7 +457,7 @@ SendResult SendCtrlZ() {
     // is not to be moved for them.
     if (pid == desktop::GetCurrentProcessId()) return {false, SendStop::OwnProcess};
     Pause(kSettleMs);
-    // ShowWindow and SetForegroundWindow wait on a thread that has stopped answering.
+    // Nothing is asked of a thread that has stopped answering.
     if (desktop::IsHungAppWindow(target)) return {false, SendStop::NotResponding};
     const SendStop answered = Unanswered(target);
     // The ask waits on the queue for up to 5 s without a look.
@@ -449,11 +468,14 @@ SendResult SendCtrlZ() {
     bool reshown = true;
     if (desktop::IsIconic(target)) {
         // A minimized window is activated without the focus: the keys would reach no control.
-        desktop::ShowWindow(target, SW_RESTORE);
+        const SendStop restored = ShowAgain(target, SW_RESTORE, [target] { return !desktop::IsIconic(target); });
+        if (restored != SendStop::None) return {false, restored};
         if (desktop::IsIconic(target)) return {false, SendStop::Minimized};
+    } else if (!desktop::IsWindowVisible(target)) {
+        const SendStop shown = ShowAgain(target, SW_SHOW, [target] { return desktop::IsWindowVisible(target) != FALSE; });
+        if (shown != SendStop::None) return {false, shown};
     } else {
-        // The result says whether the window was visible before, not whether the call worked.
-        reshown = !desktop::ShowWindow(target, SW_SHOW);
+        reshown = false;
     }
     if (!desktop::SetForegroundWindow(target)) return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
     HWND focus = nullptr;

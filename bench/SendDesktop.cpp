@@ -91,10 +91,18 @@ void TakeSentMessages() {
     }
 }
 
-// The target is looked at for its visibility once its thread has painted after the keys.
+// The target is looked at for its visibility before it is brought forward (the last of the checks
+// before the foreground call), and again once its thread has painted after the keys.
 BOOL IsWindowVisible(HWND window) {
-    if (window == g_target) Mark(kTaken, /*onlyFirst=*/true);
-    return real_desktop::IsWindowVisible(window);
+    const BOOL result = real_desktop::IsWindowVisible(window);
+    if (window == g_target && !g_moments.empty()) Mark(g_moments.back().seen[kShown] ? kTaken : kShown, true);
+    return result;
+}
+
+BOOL ShowWindowAsync(HWND window, int command) {
+    const BOOL result = real_desktop::ShowWindowAsync(window, command);
+    if (window == g_target) Mark(kShown);
+    return result;
 }
 
 // The enabled check follows the first WM_NULL at once.
@@ -112,9 +120,7 @@ HWND GetForegroundWindow() {
 BOOL ShowWindow(HWND window, int command) {
     // The hand-back starts with our own window: the pause after the keys is over.
     if (window != g_target && !g_moments.empty() && g_moments.back().seen[kTaken]) Mark(kPaused, /*onlyFirst=*/true);
-    const BOOL result = real_desktop::ShowWindow(window, command);
-    if (window == g_target) Mark(kShown);
-    return result;
+    return real_desktop::ShowWindow(window, command);
 }
 
 void WaitTakingSentMessages(DWORD ms) {

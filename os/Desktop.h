@@ -30,6 +30,8 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 DWORD GetCurrentProcessId();
 BOOL IsChild(HWND parent, HWND window);
 BOOL ShowWindow(HWND window, int command);
+// Asks another thread's window to be shown without waiting for that thread.
+BOOL ShowWindowAsync(HWND window, int command);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 // Which window of a thread is active and which has the focus: the one the keys are routed to.

@@ -42,6 +42,7 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 DWORD GetCurrentProcessId() { return ::GetCurrentProcessId(); }
 BOOL IsChild(HWND parent, HWND window) { return ::IsChild(parent, window); }
 BOOL ShowWindow(HWND window, int command) { return ::ShowWindow(window, command); }
+BOOL ShowWindowAsync(HWND window, int command) { return ::ShowWindowAsync(window, command); }
 BOOL SetForegroundWindow(HWND window) { return ::SetForegroundWindow(window); }
 HWND GetForegroundWindow() { return ::GetForegroundWindow(); }
 BOOL GetGUIThreadInfo(DWORD threadId, GUITHREADINFO* info) { return ::GetGUIThreadInfo(threadId, info); }

@@ -16,6 +16,9 @@
 //   hang-after=N   its thread stops answering for good once N Ctrl releases have reached it
 //   hang-on-file   its thread stops answering for good once a file named as the log plus ".hang"
 //                  exists (a target that stops just before the click)
+//   stall-on-show=MS  its thread stalls for MS milliseconds each time the window is restored from
+//                  minimized (in WM_QUERYOPEN) or shown from hidden (in WM_SHOWWINDOW), as a
+//                  program that reloads its content there does
 //   menu-after=N,MS  sysmenu-after=N,MS  menubar-after=N,MS  moveloop-after=N,MS  nofocus-after=N,MS
 //                  once N Ctrl releases have reached it, does what the command of that word does
 //                  (below), for MS milliseconds
@@ -67,6 +70,7 @@ constexpr UINT kStealNow = WM_APP + 1;
 constexpr UINT kTakeFront = WM_APP + 2;
 constexpr UINT kHangNow = WM_APP + 4;
 std::wstring g_hangFile;  // hang-on-file: the file whose making stops the thread
+DWORD g_stallOnShow = 0;  // stall-on-show: ms; armed once the window is up
 constexpr UINT kCommand = WM_APP + 3;  // wParam: a Command, lParam: its argument
 
 enum Command : WPARAM {
@@ -366,6 +370,15 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
         break;
+    case WM_QUERYOPEN:
+    case WM_SHOWWINDOW:
+        if (window == g_main && g_stallOnShow && (message == WM_QUERYOPEN || (wParam && !lParam))) {
+            WriteLine("stall\n");
+            Sleep(g_stallOnShow);
+            WriteLine("stalled\n");
+        }
+        if (message == WM_QUERYOPEN) return TRUE;
+        break;
     case kCommand:
         CarryOut(wParam, lParam);
         return 0;
@@ -426,6 +439,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const int x = placed ? _wtoi(argv[first]) : CW_USEDEFAULT;
     const int y = placed ? _wtoi(argv[first + 1]) : CW_USEDEFAULT;
     bool second = false, minimized = false, modal = false, disabled = false, commands = false;
+    DWORD stallOnShow = 0;
     for (int i = placed ? first + 2 : first; i < argc; ++i) {
         const std::wstring option = argv[i];
         if (option.rfind(L"close-after=", 0) == 0) g_closeAfter = _wtoi(option.c_str() + 12);
@@ -437,6 +451,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         else if (option == L"disabled") disabled = true;
         else if (option.rfind(L"hang-after=", 0) == 0) g_hangAfter = _wtoi(option.c_str() + 11);
         else if (option == L"hang-on-file") g_hangFile = std::wstring(argv[1]) + L".hang";
+        else if (option.rfind(L"stall-on-show=", 0) == 0) stallOnShow = DWORD(_wtoi(option.c_str() + 14));
         else if (option == L"commands") commands = true;
         else if (!ParseDelayed(option)) return 10;
     }
@@ -512,6 +527,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         if (!g_dialog) return 9;
     }
     if (disabled) EnableWindow(g_main, FALSE);
+    g_stallOnShow = stallOnShow;
     if (!g_hangFile.empty()) CloseHandle(CreateThread(nullptr, 0, WatchForHang, nullptr, 0, nullptr));
     if (g_watched) CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
     if (commands) {

@@ -126,12 +126,21 @@ public:
             std::istringstream fields(line);
             KeyMessage m;
             fields >> m.message;
-            if (m.message == "ready") continue;
+            if (m.message.rfind("WM_", 0) != 0) continue;  // the recorder's own lines
             fields >> std::hex >> m.code >> m.lParam >> m.window;
             for (std::string flag; fields >> flag;) m.ctrl = m.ctrl || flag == "ctrl";
             messages.push_back(m);
         }
         return messages;
+    }
+
+    // How many of the recorder's own lines begin with `word` ("stalled", say).
+    int Lines(const std::string& word) const {
+        std::istringstream lines(ReadLog());
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            if (line == word || line.rfind(word + " ", 0) == 0) ++n;
+        return n;
     }
 
 private:

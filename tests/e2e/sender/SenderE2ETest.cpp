@@ -202,6 +202,55 @@ TEST_F(SenderOnDesktop, TargetShownAgainReadsEveryZWithCtrlDown) {
     EXPECT_EQ(ups, kDeliveries) << "a Ctrl release that was not sent";
 }
 
+// A program that stalls for 8 s as it is restored or shown again, as one that reloads its content
+// there does: past the system's 5 s that is a thread that stopped responding, and the run stops
+// so, with no key sent, rather than wait on it. Our window answers other programs throughout.
+TEST_F(SenderOnDesktop, TargetStallingAsItIsShownAgainStoppedResponding) {
+    target_.reset();
+    target_ = std::make_unique<Recorder>(L"Zedtap e2e stalls", /*withEdit=*/true, 40, 660, L"stall-on-show=8000");
+    ASSERT_NE(target_->window(), nullptr);
+    RefreshWindowList();
+    TListItem* row = RowOf(target_->window());
+    ASSERT_NE(row, nullptr);
+    row->SetSelected(true);
+    const HWND form = Form1->Handle();
+    for (const int command : {SW_MINIMIZE, SW_HIDE}) {
+        SCOPED_TRACE(command == SW_MINIMIZE ? "minimized" : "hidden");
+        const int stallsBefore = target_->Lines("stalled");
+        ShowWindow(target_->window(), command);
+        recorder::BringForward(form);
+        // Asked from another thread every 200 ms while the run goes on: each must be answered
+        // within 2 s.
+        std::atomic<bool> done{false};
+        std::atomic<int> asked{0}, unanswered{0};
+        std::thread asker([&] {
+            while (!done) {
+                DWORD_PTR result = 0;
+                ++asked;
+                if (!SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result)) ++unanswered;
+                Sleep(200);
+            }
+        });
+        const size_t boxesBefore = boxes_.Count();
+        Click(2);
+        done = true;
+        asker.join();
+        EXPECT_GT(asked.load(), 5);
+        EXPECT_EQ(unanswered.load(), 0) << "of " << asked.load() << " asks during the run";
+        EXPECT_EQ(target_->Lines("stall"), stallsBefore + 1) << "the run ended before the target's thread stalled";
+        EXPECT_EQ(target_->Lines("stalled"), stallsBefore) << "the run waited for the stall to end";
+        ASSERT_TRUE(recorder::WaitFor([&] { return boxes_.Count() > boxesBefore; }, 5000));
+        EXPECT_EQ(boxes_.Boxes().back().text, L"0 of 2 Ctrl+Z reached the window \"Zedtap e2e stalls\".\n\n"
+                                              L"The window stopped responding.");
+        // Once the stall is over nothing arrives either: no key was sent.
+        ASSERT_TRUE(recorder::WaitFor([&] { return target_->Lines("stalled") > stallsBefore; }, 15000));
+        auto got = Settled(*target_, 0);
+        EXPECT_TRUE(got.empty()) << Describe(got);
+        recorder::WaitFor([&] { return IsWindowVisible(target_->window()) && !IsIconic(target_->window()); }, 5000);
+    }
+    EXPECT_EQ(OwnKeyMessages(), 0) << "keys reached the sending program itself";
+}
+
 TEST_F(SenderOnDesktop, TargetClosedBeforeTheClickGivesNoKeysToAnyone) {
     ASSERT_TRUE(target_->Close());
     ASSERT_FALSE(IsWindow(target_->window()));

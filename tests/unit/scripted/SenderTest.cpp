@@ -147,20 +147,20 @@ Steps Row() { return {{"IsWindow", {t}}, {"GetWindowThreadProcessId", {t}}, {"Ge
 Steps Checks() {
     return Row() + Pause(50) +
            Steps{{"IsHungAppWindow", {t}},
-                 {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000}},
+                 {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000}},
                  {"GetTickCount64", {}},
                  {"IsWindowEnabled", {t}},
                  {"IsIconic", {t}}};
 }
 
-// Shown, brought to the front and woken by the answer to a 150 ms WM_NULL; then `notInFront`
+// Visible, brought to the front and woken by the answer to a 150 ms WM_NULL; then `notInFront`
 // polls that find another window in front, `noFocus` that find T in front with no focus, and
 // the look that finds it in front with the focus, the pixel painted and T still so.
 Steps Front(int notInFront, int noFocus) {
-    return Steps{{"ShowWindow", {t, SW_SHOW}},
+    return Steps{{"IsWindowVisible", {t}},
                  {"SetForegroundWindow", {t}},
                  {"GetTickCount64", {}},
-                 {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 150}}} +
+                 {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 150}}} +
            Times(notInFront + noFocus,
                  Steps{{"GetForegroundWindow", {}}, {"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}} + Pause(1)) +
            Steps{{"GetForegroundWindow", {}},
@@ -497,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedDuringTheDelivery,
                                            ClosingCase{"BeforeItsThreadIsAsked", "SendMessageTimeoutW"},
                                            ClosingCase{"BeforeTheEnabledCheck", "IsWindowEnabled"},
                                            ClosingCase{"BeforeTheMinimizedCheck", "IsIconic"},
-                                           ClosingCase{"WhileShown", "ShowWindow"},
+                                           ClosingCase{"BeforeTheVisibleCheck", "IsWindowVisible"},
                                            ClosingCase{"WhileBroughtToTheFront", "SetForegroundWindow"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedDuringTheDelivery,
 TEST_F(ScriptedSender, HiddenTargetIsShownAndGetsTheKeysInTheFirstDelivery) {
     SurveyTarget(/*visible=*/false);
     EXPECT_TRUE(SendCtrlZ().delivered);
-    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 1);
+    EXPECT_EQ(CallsTo("ShowWindowAsync", kTarget), 1);
     EXPECT_TRUE(Desk().FindWindow(kTarget)->visible);
     EXPECT_EQ(Desk().batches.size(), 4u);
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");
@@ -520,14 +520,74 @@ TEST_F(ScriptedSender, MinimizedTargetIsRestoredBeforeItIsBroughtToTheFront) {
     EXPECT_EQ(result.stop, SendStop::None);
     EXPECT_FALSE(Target().minimized);
     auto names = Desk().Names();
-    auto restore = std::find(names.begin(), names.end(), "ShowWindow") - names.begin();
+    auto restore = std::find(names.begin(), names.end(), "ShowWindowAsync") - names.begin();
     ASSERT_LT(size_t(restore), names.size());
     EXPECT_EQ(Desk().calls[restore].args, (std::vector<long long>{Num(kTarget), SW_RESTORE}));
-    EXPECT_EQ(names[restore + 1], "IsIconic");
-    EXPECT_EQ(names[restore + 2], "SetForegroundWindow");
-    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 1);
+    // Restored at once: seen so by the wait's first look, after its start on the clock, and by
+    // the check after it.
+    EXPECT_EQ(names[restore + 1], "GetTickCount64");
+    EXPECT_EQ(names[restore + 2], "IsIconic");
+    EXPECT_EQ(names[restore + 3], "IsIconic");
+    EXPECT_EQ(names[restore + 4], "SetForegroundWindow");
+    EXPECT_EQ(CallsTo("ShowWindowAsync", kTarget), 1);
     ExpectRecords(scripted::Records(), CtrlZ());
 }
+
+// A hidden or minimized target is shown again by its own thread, when it gets to it: the sender
+// asks without waiting on that thread, gives it 0.5 s, then waits up to the system's 5 s for an
+// answer, which comes only once the show is done. A thread that takes longer, or stops as it is
+// asked, stopped responding; the sender is never held beyond that.
+struct ShowCase {
+    const char* name;
+    bool hidden;
+    bool refused;       // the restore leaves it minimized
+    DWORD showTakesMs;  // how long its thread takes to get to the show
+    bool stopsAsAsked;  // its thread stops answering as the show is asked of it
+    SendStop stop;
+    ULONGLONG at;       // the clock when it was brought forward, or when the delivery stopped
+    friend void PrintTo(const ShowCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ShownAgain : public ScriptedSender, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ShownAgain, IsWaitedForWithinTheSystemsLimitAndNoLonger) {
+    const auto& c = GetParam();
+    SurveyTarget(/*visible=*/!c.hidden);
+    Target().minimized = !c.hidden;
+    Target().restoreRefused = c.refused;
+    Target().showTakesMs = c.showTakesMs;
+    ULONGLONG front = 0;
+    Desk().onCall = [&](const std::string& call) {
+        if (call == "ShowWindowAsync" && c.stopsAsAsked) Target().answers = false;
+        if (call == "SetForegroundWindow" && !front) front = Desk().now;
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_EQ(result.delivered, c.stop == SendStop::None);
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_EQ(CallsTo("ShowWindowAsync", kTarget), 1);
+    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 0);
+    if (c.stop == SendStop::None) {
+        EXPECT_EQ(front, c.at);
+        ExpectRecords(scripted::Records(), CtrlZ());
+    } else {
+        EXPECT_EQ(CallsTo("SetForegroundWindow", kTarget), 0);
+        EXPECT_EQ(Desk().Count("SendInput"), 0);
+        EXPECT_EQ(Desk().now, c.at);
+    }
+}
+
+// After the 50 ms pause the show is asked for; its 0.5 s end at 550, where the ask begins.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownAgain,
+    ::testing::Values(ShowCase{"RestoredWithinTheHalfSecond", false, false, 300, false, SendStop::None, 350},
+                      ShowCase{"RestoredLateAnswersOnceDone", false, false, 3000, false, SendStop::None, 3050},
+                      ShowCase{"ShownLateAnswersOnceDone", true, false, 3000, false, SendStop::None, 3050},
+                      ShowCase{"RestoreOutlastingTheLimit", false, false, 5501, false, SendStop::NotResponding, 5550},
+                      ShowCase{"ShowOutlastingTheLimit", true, false, 5501, false, SendStop::NotResponding, 5550},
+                      ShowCase{"StopsAnsweringAsTheRestoreIsAsked", false, false, 0, true, SendStop::NotResponding, 5550},
+                      // Answered at 550 with the restore refused; 0.5 s more for a posted show.
+                      ShowCase{"RestoreRefused", false, true, 0, false, SendStop::Minimized, 1050}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A window shown again is exposed by the window manager's map a moment later, under Wine, and
 // then given the X focus, which releases the keys pressed by then: the keys wait until the
@@ -913,7 +973,7 @@ TEST_F(ScriptedSender, ThreadAnsweringLateWithinTheSystemsLimitIsNotHung) {
         const auto names = Desk().Names();
         const auto& ask = Desk().calls[std::find(names.begin(), names.end(), "IsHungAppWindow") - names.begin() + 1];
         EXPECT_EQ(ask.name, "SendMessageTimeoutW");
-        EXPECT_EQ(ask.args, (std::vector<long long>{Num(kTarget), WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000}));
+        EXPECT_EQ(ask.args, (std::vector<long long>{Num(kTarget), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000}));
     }
 }
 
@@ -922,7 +982,7 @@ TEST_F(ScriptedSender, ThreadSilentForTheSystemsLimitStoppedResponding) {
     Target().answerDelayMs = 5001;
     const SendResult result = SendCtrlZ();
     EXPECT_EQ(result.stop, SendStop::NotResponding);
-    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 0);
+    EXPECT_EQ(CallsTo("SetForegroundWindow", kTarget), 0);
     EXPECT_EQ(Desk().now, 50u + 5000u);  // the first pause, and the whole limit
 }
 
@@ -934,7 +994,7 @@ TEST_F(ScriptedSender, ThreadTheSystemCallsHungIsNotWaitedFor) {
     };
     const SendResult result = SendCtrlZ();
     EXPECT_EQ(result.stop, SendStop::NotResponding);
-    EXPECT_EQ(CallsTo("ShowWindow", kTarget), 0);
+    EXPECT_EQ(CallsTo("SetForegroundWindow", kTarget), 0);
     EXPECT_EQ(Desk().now, 50u);  // the first pause only
 }
 
@@ -1011,7 +1071,7 @@ TEST_P(HandleTextToTarget, ReachesTheSystemAsTheHandleTheSurveyRead) {
     Survey({{window, kTargetPid, L"target"}}, window);
     EXPECT_EQ((*Form1->ListView1->Selected()->SubItems)[1], c.text);
     SendCtrlZ();
-    for (const char* call : {"IsWindow", "IsHungAppWindow", "IsWindowEnabled", "ShowWindow", "SetForegroundWindow"})
+    for (const char* call : {"IsWindow", "IsHungAppWindow", "IsWindowEnabled", "SetForegroundWindow"})
         EXPECT_EQ(CallsTo(call, window), 1) << call;
     EXPECT_EQ(Desk().batches.size(), 4u);
 }
@@ -1289,7 +1349,7 @@ struct AnswerCase {
     int foregroundArrivesAfter;
     int settledAfter;
     SendStop stop;
-    bool shown;  // ShowWindow and SetForegroundWindow were called on the target
+    bool shown;  // SetForegroundWindow was called on the target
     int asked;   // WM_NULLs sent to the target
     std::vector<std::string> tail;  // the last calls
     friend void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
@@ -1312,7 +1372,6 @@ TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
     EXPECT_EQ(result.stop, c.stop);
     EXPECT_FALSE(result.uncertain);
     EXPECT_EQ(Desk().Count("SendInput"), 0);
-    EXPECT_EQ(CallsTo("ShowWindow", kTarget), c.shown ? 1 : 0);
     EXPECT_EQ(CallsTo("SetForegroundWindow", kTarget), c.shown ? 1 : 0);
     EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
     const auto names = Desk().Names();
