@@ -260,6 +260,7 @@ class Soak:
         self.per_delivery = scaled(0.15)
         self.slowest = 0  # ms, Zedtap's slowest answer at a run's end
         self.tally = Counter()
+        self.spent = Counter()  # s of the soak by stage: where a slow soak's time goes
         self.reasons = Counter()
         self.events = Counter()
         self.failures = []
@@ -568,7 +569,9 @@ class Soak:
         event = event_for(self.rng, self.args.event)
         self.touched = set()
         self.busy_until = 0
+        began = time.monotonic()
         self.set_up_run(target, count)
+        self.spent["set-up"] += time.monotonic() - began
         marks = self.run_marks = self.marks()
         commands_before = len(carried_out(target))
         if event == "front-after-target":
@@ -584,6 +587,8 @@ class Soak:
                                                                                            ended)))
             worker.start()
         found = self.run_ends(target, count, marks)
+        ran = time.monotonic()
+        self.spent["run"] += ran - clicked
         answer = self.ping()
         ended.set()
         if worker:
@@ -611,8 +616,13 @@ class Soak:
             self.fail(f"Zedtap did not answer within 2 s of the run's end: {answer}")
         else:
             self.slowest = max(self.slowest, answer["ms"])
+        self.spent["after the run, to the check"] += time.monotonic() - ran
+        checked = time.monotonic()
         self.check_run(target, count, event if made else None, marks, found, clicked)
+        self.spent["check"] += time.monotonic() - checked
+        cleaned = time.monotonic()
         self.clean_up(target, event if made else None)
+        self.spent["clean-up"] += time.monotonic() - cleaned
         # The run's time without an event tells how long a delivery takes now.
         if not event and not found:
             self.per_delivery = 0.8 * self.per_delivery + 0.2 * max(0.02, (time.monotonic() - clicked) / count)
@@ -705,7 +715,11 @@ class Soak:
 
     def progress(self):
         print(f"progress: {self.tally['runs']} runs, {self.tally['made']} of {self.tally['asked']} delivered, "
-              f"{len(self.failures)} failures, {(time.monotonic() - self.start) / 60:.1f} min", flush=True)
+              f"{len(self.failures)} failures, {(time.monotonic() - self.start) / 60:.1f} min ({self.stages()})",
+              flush=True)
+
+    def stages(self):
+        return ", ".join(f"{k} {v:.0f}" for k, v in self.spent.items()) + " s"
 
     def tear_down(self):
         if self.zedtap and self.zedtap.poll() is None:
@@ -747,6 +761,7 @@ class Soak:
             ("USER, GDI, handles, windows, fds at last run", self.last_counts),
             ("starts with 10+ runs, flat from 10th to last", f"{len(flat) - len(unflat)} of {len(flat)}"),
             ("minutes", f"{(time.monotonic() - self.start) / 60:.1f}"),
+            ("of them in", self.stages()),
             ("failures", len(self.failures)),
         ]
         width = max(len(k) for k, _ in rows)
