@@ -221,7 +221,7 @@ TEST_F(SenderOnDesktop, TargetStallingAsItIsShownAgainStoppedResponding) {
         recorder::BringForward(form);
         // Asked from another thread every 200 ms while the run goes on: each must be answered
         // within 2 s.
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, finished{false};
         std::atomic<int> asked{0}, unanswered{0};
         std::thread asker([&] {
             while (!done) {
@@ -230,10 +230,13 @@ TEST_F(SenderOnDesktop, TargetStallingAsItIsShownAgainStoppedResponding) {
                 if (!SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result)) ++unanswered;
                 Sleep(200);
             }
+            finished = true;
         });
         const size_t boxesBefore = boxes_.Count();
         Click(2);
         done = true;
+        // An ask still on its way is answered here, not left to wait on the join.
+        recorder::PumpUntil([&] { return finished.load(); });
         asker.join();
         EXPECT_GT(asked.load(), 5);
         EXPECT_EQ(unanswered.load(), 0) << "of " << asked.load() << " asks during the run";
