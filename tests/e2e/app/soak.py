@@ -535,21 +535,32 @@ class Soak:
         is over at its report, 2 s after the target has had every key, or once no key has reached any
         recorder for longer than any one delivery waits between two keys (up to 4 s for the
         target's way, twice for a window shown again, and 5 s for an answer)."""
-        end = time.monotonic() + scaled(120)
+        began = time.monotonic()
+        end = began + scaled(120)
         seen, since = None, time.monotonic()
+
+        def spent(stage):
+            self.spent[stage] += time.monotonic() - began
         while time.monotonic() < end:
             found = report_box()
             if found:
+                spent("run, to its report")
                 return found
             if self.taken(target, marks) >= count:
+                spent("run, to every key")
                 # A run that stopped with "perhaps one more" whose last press did arrive has every
                 # key too: its report is on its way.
-                return wait_for(report_box, scaled(REPORT_GRACE), interval=0.2)
+                began = time.monotonic()
+                found = wait_for(report_box, REPORT_GRACE, interval=0.2)  # wait_for scales it
+                spent("then for a report")
+                return found
             now = [len(r.entries()) for r in self.recorders()]
             if now != seen:
                 seen, since = now, time.monotonic()
             elif time.monotonic() - since > scaled(QUIET_END):
-                return report_box()
+                found = report_box()
+                spent("run, to no key for a while")
+                return found
             if self.zedtap.poll() is not None:
                 raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}{self.last_words()}")
             time.sleep(0.05)
@@ -588,7 +599,6 @@ class Soak:
             worker.start()
         found = self.run_ends(target, count, marks)
         ran = time.monotonic()
-        self.spent["run"] += ran - clicked
         answer = self.ping()
         ended.set()
         if worker:
