@@ -337,9 +337,22 @@ int Ping(HWND top) {
     return answered ? 0 : 3;
 }
 
+// The modifiers that are down as Wine's server has them: X may have them up (a release that X
+// took while the focus was outside Wine), and then a typed digit arrives shifted.
+int Keys() {
+    static const struct { int vk; const char* name; } keys[] = {
+        {VK_LSHIFT, "Shift_L"},   {VK_RSHIFT, "Shift_R"}, {VK_LCONTROL, "Control_L"},
+        {VK_RCONTROL, "Control_R"}, {VK_LMENU, "Alt_L"},  {VK_RMENU, "Alt_R"}};
+    std::string down;
+    for (const auto& key : keys)
+        if (GetAsyncKeyState(key.vk) & 0x8000) down += std::string(down.empty() ? "" : ",") + "\"" + key.name + "\"";
+    std::printf("{\"kind\":\"keys\",\"down\":[%s]}\n", down.c_str());
+    return 0;
+}
+
 // One question: a reading of the window of that title, or with ping, its thread's answer. Prints
 // its lines and gives the exit code the one-shot form would.
-enum class Question { Read, Ping, Hung };
+enum class Question { Read, Ping, Hung, Keys };
 
 int Answer(Question question, const std::wstring& title) {
     HWND top = FindWindowW(nullptr, title.c_str());
@@ -348,6 +361,7 @@ int Answer(Question question, const std::wstring& title) {
         return 1;
     }
     if (question == Question::Ping) return Ping(top);
+    if (question == Question::Keys) return Keys();
     if (question == Question::Hung) {
         std::printf("{\"kind\":\"hung\",\"hung\":%s}\n", IsHungAppWindow(top) ? "true" : "false");
         return 0;
@@ -361,8 +375,8 @@ int Answer(Question question, const std::wstring& title) {
     return 0;
 }
 
-// Questions from standard input, one a line in UTF-8: "read<TAB>title", "ping<TAB>title" or
-// "hung<TAB>title". Each
+// Questions from standard input, one a line in UTF-8: "read<TAB>title", "ping<TAB>title",
+// "hung<TAB>title" or "keys<TAB>title" (the modifiers down, once that window is there). Each
 // answer ends with a "done" line that holds its exit code. A process started once saves the
 // driver a Wine start per look, which under emulation costs more than the look.
 int Serve() {
@@ -377,7 +391,11 @@ int Serve() {
         title.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), title.data(),
                                                 int(title.size()))));
         const int code =
-            Answer(verb == "ping" ? Question::Ping : verb == "hung" ? Question::Hung : Question::Read, title);
+            Answer(verb == "ping"   ? Question::Ping
+                   : verb == "hung" ? Question::Hung
+                   : verb == "keys" ? Question::Keys
+                                    : Question::Read,
+                   title);
         std::printf("{\"kind\":\"done\",\"code\":%d}\n", code);
         std::fflush(stdout);
     }

@@ -416,10 +416,19 @@ class Soak:
             if attempt:
                 # Once more from the start: a click can be lost while the window manager moves focus,
                 # and a held key's release can be lost under load (a held Shift turns the digits into
-                # what the spin box refuses), so the keys the events hold are let go first.
+                # what the spin box refuses), so the keys the events hold are let go first. Where
+                # Wine still has one down that X has up, a release alone makes no event: the key is
+                # pressed and let go, and a tapped Alt's menu mode is left with Escape.
                 xdotool("keyup", "Shift_L", "Control_R", "Alt_L")
                 self.selected = None
                 self.activate_zedtap()
+                down = self.keys_down()
+                if down:
+                    self.tally["modifiers Wine held down at a set-up"] += 1
+                    print(f"note run {self.tally['runs']}: Wine had {down} down at the set-up; tapped", flush=True)
+                    xdotool("key", *down)
+                    if any(k.startswith("Alt") for k in down):
+                        key("Escape")
             if self.selected is not target:
                 click(*centre(row["rect"]))
             click(*centre(self.first.spin_edit["rect"]))
@@ -434,7 +443,13 @@ class Soak:
                                text=True).stdout.strip()
         raise Failure(f"could not select {target.title!r} and type {count}; "
                       f"{s.describe() if s else 'no reading: ' + str(PROBE_FAILURE[0])}; the report: {report_box()}; "
-                      f"the X focus: {focus!r}")
+                      f"the X focus: {focus!r}; down in Wine: {self.keys_down()}")
+
+    def keys_down(self):
+        """The modifiers Wine's server has down, by their X names; None when the probe did not say."""
+        code, lines = ask_probe("keys", TITLE)
+        record = next((line for line in lines if line["kind"] == "keys"), None) if code == 0 else None
+        return record["down"] if record else None
 
     def marks(self):
         return {id(r): len(r.entries()) for r in self.recorders()}
@@ -705,6 +720,9 @@ class Soak:
         try:
             self.set_up_desktop()
             self.start_zedtap()
+            # The set-up's way out of a modifier stuck in Wine rests on this question.
+            if self.keys_down() is None:
+                raise Failure("the probe did not say which keys are down")
             while self.tally["made"] < self.args.deliveries:
                 listed = [t for t in self.targets if t.process.poll() is None and self.row_of(t)]
                 if self.session_runs >= self.session_length or len(listed) < 2:
@@ -766,6 +784,7 @@ class Soak:
             ("Ctrl releases more than presses", self.tally["Ctrl releases more than presses"]),
             ("no answer after a run", self.tally["no answer"]),
             ("Zedtap's window activated only on a second try", self.tally["slow activations"]),
+            ("modifiers Wine held down at a set-up", self.tally["modifiers Wine held down at a set-up"]),
             ("slowest answer at a run's end (ms)", self.slowest),
             ("USER, GDI, handles, windows, fds at 10th run", self.first_counts),
             ("USER, GDI, handles, windows, fds at last run", self.last_counts),
