@@ -24,6 +24,7 @@ import tempfile
 import threading
 import time
 from collections import Counter
+from contextlib import contextmanager
 
 from zedtap_drive import (close_report, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
                           Recorder, app_title, ask_probe, centre, click, find_x_window, key, launch, probe, report_box, scaled,
@@ -554,27 +555,27 @@ class Soak:
         end = began + scaled(120)
         seen, since = None, time.monotonic()
 
-        def spent(stage):
-            self.spent[stage] += time.monotonic() - began
+        def spent(stage, since):
+            self.spent[stage] += time.monotonic() - since
         while time.monotonic() < end:
             found = report_box()
             if found:
-                spent("run, to its report")
+                spent("run, to its report", began)
                 return found
             if self.taken(target, marks) >= count:
-                spent("run, to every key")
+                spent("run, to every key", began)
                 # A run that stopped with "perhaps one more" whose last press did arrive has every
                 # key too: its report is on its way.
-                began = time.monotonic()
+                every_key = time.monotonic()
                 found = wait_for(report_box, REPORT_GRACE, interval=0.2)  # wait_for scales it
-                spent("then for a report")
+                spent("then for a report", every_key)
                 return found
             now = [len(r.entries()) for r in self.recorders()]
             if now != seen:
                 seen, since = now, time.monotonic()
             elif time.monotonic() - since > scaled(QUIET_END):
                 found = report_box()
-                spent("run, to no key for a while")
+                spent("run, to no key for a while", began)
                 return found
             if self.zedtap.poll() is not None:
                 raise Failure(f"Zedtap ended during a run with exit code {self.zedtap.poll()}{self.last_words()}")
@@ -595,9 +596,8 @@ class Soak:
         event = event_for(self.rng, self.args.event)
         self.touched = set()
         self.busy_until = 0
-        began = time.monotonic()
-        self.set_up_run(target, count)
-        self.spent["set-up"] += time.monotonic() - began
+        with self.stage("set-up"):
+            self.set_up_run(target, count)
         marks = self.run_marks = self.marks()
         commands_before = len(carried_out(target))
         if event == "front-after-target":
@@ -613,41 +613,38 @@ class Soak:
                                                                                            ended)))
             worker.start()
         found = self.run_ends(target, count, marks)
-        ran = time.monotonic()
-        answer = self.ping()
-        ended.set()
-        if worker:
-            worker.join()
-        if event == "front-after-target":
-            # Disarmed, in case the target did not come to the front that often.
-            self.thief.command("steal-after 0 0 0")
-        made = made[0]
-        if event == "click-button" and made:
-            time.sleep(scaled(1.5))  # a click that started another run would have shown by now
-        if made and self.busy_until:
-            # A hang's unread keys arrive once it answers again; a menu or a move loop closes by
-            # itself; a focus given up comes back: the run is judged after that.
-            time.sleep(max(0, self.busy_until - time.monotonic()) + 0.2)
-        self.settle()
-        self.tally["runs"] += 1
-        self.session_runs += 1
-        self.tally["asked"] += count
-        if made:
-            self.events[event] += 1
-            if event in TARGET_COMMANDS and command_word(event) not in carried_out(target)[commands_before:]:
-                self.events[f"{event}, not yet carried out at the check"] += 1
-        if answer is None or not answer["answered"]:
-            self.tally["no answer"] += 1
-            self.fail(f"Zedtap did not answer within 2 s of the run's end: {answer}")
-        else:
-            self.slowest = max(self.slowest, answer["ms"])
-        self.spent["after the run, to the check"] += time.monotonic() - ran
-        checked = time.monotonic()
-        self.check_run(target, count, event if made else None, marks, found, clicked)
-        self.spent["check"] += time.monotonic() - checked
-        cleaned = time.monotonic()
-        self.clean_up(target, event if made else None)
-        self.spent["clean-up"] += time.monotonic() - cleaned
+        with self.stage("after the run, to the check"):
+            answer = self.ping()
+            ended.set()
+            if worker:
+                worker.join()
+            if event == "front-after-target":
+                # Disarmed, in case the target did not come to the front that often.
+                self.thief.command("steal-after 0 0 0")
+            made = made[0]
+            if event == "click-button" and made:
+                time.sleep(scaled(1.5))  # a click that started another run would have shown by now
+            if made and self.busy_until:
+                # A hang's unread keys arrive once it answers again; a menu or a move loop closes by
+                # itself; a focus given up comes back: the run is judged after that.
+                time.sleep(max(0, self.busy_until - time.monotonic()) + 0.2)
+            self.settle()
+            self.tally["runs"] += 1
+            self.session_runs += 1
+            self.tally["asked"] += count
+            if made:
+                self.events[event] += 1
+                if event in TARGET_COMMANDS and command_word(event) not in carried_out(target)[commands_before:]:
+                    self.events[f"{event}, not yet carried out at the check"] += 1
+            if answer is None or not answer["answered"]:
+                self.tally["no answer"] += 1
+                self.fail(f"Zedtap did not answer within 2 s of the run's end: {answer}")
+            else:
+                self.slowest = max(self.slowest, answer["ms"])
+        with self.stage("check"):
+            self.check_run(target, count, event if made else None, marks, found, clicked)
+        with self.stage("clean-up"):
+            self.clean_up(target, event if made else None)
         # The run's time without an event tells how long a delivery takes now.
         if not event and not found:
             self.per_delivery = 0.8 * self.per_delivery + 0.2 * max(0.02, (time.monotonic() - clicked) / count)
@@ -745,6 +742,15 @@ class Soak:
         print(f"progress: {self.tally['runs']} runs, {self.tally['made']} of {self.tally['asked']} delivered, "
               f"{len(self.failures)} failures, {(time.monotonic() - self.start) / 60:.1f} min ({self.stages()})",
               flush=True)
+
+    @contextmanager
+    def stage(self, name):
+        """Counts the time of the block to the soak's stage `name`."""
+        began = time.monotonic()
+        try:
+            yield
+        finally:
+            self.spent[name] += time.monotonic() - began
 
     def stages(self):
         return ", ".join(f"{k} {v:.0f}" for k, v in self.spent.items()) + " s"
