@@ -404,7 +404,12 @@ struct Injected {
 // came to the front, a menu that opened or no control at all. When one does, or the system refuses a record (input blocked
 // by another thread, for one), only the releases of the keys already pressed follow: nothing may
 // stay down.
-Injected SendKeys(HWND target, DWORD thread) {
+// Under Wine a thread that reads the last key in its queue takes on the desktop's key state as it
+// stands then, not as it stood when the key was sent: a Ctrl release that went in (to the window
+// now in front) before the target read its Z had it read a plain Z, which types a "z". So with Z
+// down and perhaps unread, the releases wait until the target's thread has read it (its focus
+// window painted), or for kTakeWaitMs at most.
+Injected SendKeys(HWND target, DWORD thread, HWND focus) {
     const WORD z = ZKey();
     const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
                             KeyRecord(VK_LCONTROL, KEYEVENTF_KEYUP)};
@@ -425,6 +430,10 @@ Injected SendKeys(HWND target, DWORD thread) {
         int n = 0;
         if (i == 2) release[n++] = batch[2];
         if (i >= 1) release[n++] = batch[3];
+        if (i == 2) {
+            Invalidate(focus);
+            WaitUntil([focus] { return Painted(focus); }, kTakeWaitMs);
+        }
         for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
         return {i, why};
     }
@@ -486,7 +495,7 @@ SendResult SendCtrlZ() {
     // A change inside the batch reaches the target's thread before the keys it has not read,
     // unless the thread read Ctrl and Z down just before: from here the two cannot be told
     // apart, so once Z went down the report says the delivery may have arrived.
-    const Injected injected = SendKeys(target, thread);
+    const Injected injected = SendKeys(target, thread, focus);
     if (injected.records < 4) return StopAfterFront(injected.why, injected.records >= 2);
     const LONGLONG keysIn = FineNow();
     // Not read: another window came to the front, a loop of its thread opened, or the thread did

@@ -188,6 +188,10 @@ Steps Record() {
 // A release after the batch stopped: no look first.
 Steps Release() { return {{"SendInput", {1, kRecordSize}}}; }
 
+// With Z down when the batch stopped, before its releases: T asked to paint, and found painted,
+// so its thread has read the Z.
+Steps ZRead() { return {{"InvalidateRect", {t, 0, 0, 1, 1, FALSE}}, {"GetTickCount64", {}}, {"GetUpdateRect", {t, FALSE}}}; }
+
 // The modifiers, then the four records each with its checks.
 Steps Keys() { return Modifiers() + Times(4, Record()); }
 
@@ -403,6 +407,43 @@ INSTANTIATE_TEST_SUITE_P(
                       // its thread before the keys it has not read: they are dropped, unless it
                       // read them just before.
                       StealCase{4, CtrlZ(), false, true}));
+
+// Under Wine a thread reading the last key in its queue takes on the desktop's key state of that
+// moment: a Ctrl release sent before the target read its Z would make that Z a plain one. So with
+// Z down when the front changes, the releases wait until the target has read it, for 0.5 s at
+// most. The keys go in at 50 ms, after the settling pause.
+struct UnreadZCase {
+    const char* name;
+    int readAfter;         // looks at the target's focus that find it not yet painted (-1: never)
+    ULONGLONG releasedAt;  // the clock as the two releases go in
+    friend void PrintTo(const UnreadZCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnreadZ : public ScriptedSender, public ::testing::WithParamInterface<UnreadZCase> {};
+
+TEST_P(UnreadZ, KeysStayDownUntilTheTargetHasReadItsZ) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    Desk().inputTakenAfter = c.readAfter;
+    std::vector<ULONGLONG> at;
+    Desk().afterInput = [&](const INPUT&) {
+        at.push_back(Desk().now);
+        if (at.size() == 2) scripted::StealForeground(Other());  // as Z went down
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::ForegroundLost);
+    EXPECT_TRUE(result.uncertain);
+    ExpectRecords(scripted::Records(), CtrlZ());
+    EXPECT_EQ(at, (std::vector<ULONGLONG>{50, 50, c.releasedAt, c.releasedAt}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadZ,
+                         ::testing::Values(UnreadZCase{"ReadAlready", 0, 50},
+                                           UnreadZCase{"ReadAfterThreeLooks", 3, 53},
+                                           // Nothing may stay down for good.
+                                           UnreadZCase{"NeverRead", -1, 550}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedSender, ForegroundChangeBeforeTheFirstRecordInjectsNothing) {
     SurveyTarget();
@@ -1464,7 +1505,8 @@ struct RefuseCase {
 class RefusedInput : public ScriptedSender, public ::testing::WithParamInterface<RefuseCase> {};
 
 // The run stops and the delivery is not counted; after the refusal only the releases of keys
-// that went in down follow (a refused release is asked again), and nothing waits for the target.
+// that went in down follow (a refused release is asked again), and nothing waits for the target
+// but a Z that went down, to be read before them.
 TEST_P(RefusedInput, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -1484,10 +1526,11 @@ TEST_P(RefusedInput, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     const auto calls = Calls();
     const auto layout = std::find_if(calls.begin(), calls.end(), [](const Expected& e) { return e.name == "VkKeyScanW"; });
     ASSERT_NE(layout, calls.end());
-    const Steps expected = Times(c.record, step::Record()) + Times(c.releases, step::Release()) + step::HandBack();
+    const Steps expected = Times(c.record, step::Record()) + Times(c.record == 3, step::ZRead()) +
+                           Times(c.releases, step::Release()) + step::HandBack();
     EXPECT_EQ(::testing::PrintToString(Steps(layout + 1, calls.end())), ::testing::PrintToString(expected))
         << "more than the records and the hand-back after the refusal";
-    EXPECT_EQ(Desk().Count("InvalidateRect"), 1);  // only the one before the keys
+    EXPECT_EQ(Desk().Count("InvalidateRect"), c.record == 3 ? 2 : 1);  // the one before the keys, and the Z's
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");
     EXPECT_EQ(ShortRunText(0, 1, L"t", result.stop), L"0 of 1 Ctrl+Z reached the window \"t\".\n\nWindows refused the keys.");
 }
