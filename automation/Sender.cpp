@@ -428,12 +428,12 @@ Injected SendKeys(HWND target, DWORD thread, HWND focus) {
         // refused release is asked once more.
         INPUT release[2];
         int n = 0;
-        if (i == 2) release[n++] = batch[2];
-        if (i >= 1) release[n++] = batch[3];
         if (i == 2) {
+            release[n++] = batch[2];
             Invalidate(focus);
             WaitUntil([focus] { return Painted(focus); }, kTakeWaitMs);
         }
+        if (i >= 1) release[n++] = batch[3];
         for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
         return {i, why};
     }

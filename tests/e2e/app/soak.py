@@ -555,8 +555,8 @@ class Soak:
         end = began + scaled(120)
         seen, since = None, time.monotonic()
 
-        def spent(stage, since):
-            self.spent[stage] += time.monotonic() - since
+        def spent(stage, start):
+            self.spent[stage] += time.monotonic() - start
         while time.monotonic() < end:
             found = report_box()
             if found:
