@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "Form1.h"
 #include "Handle.h"
+#include "TitleCut.h"
 #include <cwchar>
 #include <unordered_map>
 
@@ -60,17 +61,23 @@ std::wstring GetProcessImagePath(DWORD processId) {
     return result;
 }
 
+// The window's title, cut after 255 units between characters. One unit more is read than is kept,
+// to see whether the cut parts a surrogate pair.
+std::wstring WindowTitle(HWND window) {
+    constexpr int kTitleUnits = 255;
+    wchar_t buffer[kTitleUnits + 2];
+    buffer[0] = L'\0';
+    desktop::GetWindowTextW(window, buffer, kTitleUnits + 2);
+    buffer[kTitleUnits + 1] = L'\0';
+    return CutBetweenCharacters(std::wstring(buffer, wcsnlen(buffer, kTitleUnits + 1)), kTitleUnits);
+}
+
 void AddWindowRow(HWND window, SurveyContext& survey) {
     DWORD processId = 0;
     desktop::GetWindowThreadProcessId(window, &processId);
     if (desktop::GetWindowOwnerLong(window, buildwidth::kOwnerIndex) != 0) return;
 
-    wchar_t titleBuffer[256];
-    titleBuffer[0] = L'\0';
-    desktop::GetWindowTextW(window, titleBuffer, 256);
-    titleBuffer[255] = L'\0';
-    std::wstring title(titleBuffer, wcsnlen(titleBuffer, 256));
-
+    std::wstring title = WindowTitle(window);
     std::wstring path = GetProcessImagePath(processId);
     if (path.empty() || title.empty()) return;
 

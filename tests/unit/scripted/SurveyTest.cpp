@@ -3,6 +3,7 @@
 #include "Survey.h"
 #include "BuildWidth.h"
 #include "PathOrder.h"
+#include "Repeated.h"
 #include "ScriptedForm.h"
 #include "uMain.h"
 #include <gtest/gtest.h>
@@ -90,11 +91,12 @@ struct TextCase {
     const char* name;
     std::wstring title;     // what the window holds
     std::wstring expected;  // what the row shows; empty: no row
+    friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SurveyTitles : public ScriptedSurvey, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(SurveyTitles, TitleIsTakenAsDeliveredUpTo255Characters) {
+TEST_P(SurveyTitles, TitleIsTakenAsDeliveredAndCutAfter255UnitsBetweenCharacters) {
     AddProcess(7, L"C:\\t.exe");
     AddWindow(0x200, 7, GetParam().title);
     RefreshWindowList();
@@ -114,7 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"MixedCase", L" Draft - MiXeD ", L" Draft - MiXeD "},
                       TextCase{"Exactly255", std::wstring(255, L't'), std::wstring(255, L't')},
                       TextCase{"Long300", std::wstring(200, L'a') + std::wstring(100, L'b'),
-                               std::wstring(200, L'a') + std::wstring(55, L'b')}),
+                               std::wstring(200, L'a') + std::wstring(55, L'b')},
+                      // U+1F600 is the pair D83D DE00. A pair that ends at unit 254 or 255 fits;
+                      // one that would lose its low half to the cut goes whole.
+                      TextCase{"PairEndsAt254", std::wstring(252, L'a') + L"\xD83D\xDE00",
+                               std::wstring(252, L'a') + L"\xD83D\xDE00"},
+                      TextCase{"PairEndsAt255", std::wstring(253, L'a') + L"\xD83D\xDE00",
+                               std::wstring(253, L'a') + L"\xD83D\xDE00"},
+                      TextCase{"PairEndsAt256", std::wstring(254, L'a') + L"\xD83D\xDE00", std::wstring(254, L'a')},
+                      TextCase{"PairsAtEvenOffsets", Repeated(L"\xD83D\xDE00", 150), Repeated(L"\xD83D\xDE00", 127)},
+                      TextCase{"PairsAtOddOffsets", L"a" + Repeated(L"\xD83D\xDE00", 150),
+                               L"a" + Repeated(L"\xD83D\xDE00", 127)},
+                      // Lone surrogates of the title itself are kept, at the cut too.
+                      TextCase{"LoneHighAtTheCut", std::wstring(254, L'a') + L"\xD83D" L"bc",
+                               std::wstring(254, L'a') + L"\xD83D"},
+                      TextCase{"LoneHighEndsTheTitle", std::wstring(254, L'a') + L"\xD83D",
+                               std::wstring(254, L'a') + L"\xD83D"},
+                      TextCase{"LoneHalvesInside", L"x\xDE00y\xD83Dz", L"x\xDE00y\xD83Dz"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SurveyPathLengths : public ScriptedSurvey, public ::testing::WithParamInterface<std::pair<size_t, bool>> {};
@@ -316,7 +334,8 @@ TEST_F(ScriptedSurvey, CallsTheSystemWithTheDocumentedArguments) {
                                                "QueryFullProcessImageNameW", "CloseHandle",
                                                "ExtractAssociatedIconW", "DestroyIcon"}));
     EXPECT_EQ(calls[3].args, (std::vector<long long>{0x700, -8}));
-    EXPECT_EQ(calls[4].args, (std::vector<long long>{0x700, 256}));
+    // One unit past the 255 kept, to tell a pair parted by the cut from a lone surrogate.
+    EXPECT_EQ(calls[4].args, (std::vector<long long>{0x700, 257}));
     EXPECT_EQ(calls[5].args, (std::vector<long long>{PROCESS_QUERY_INFORMATION, FALSE, 77}));
     EXPECT_EQ(calls[6].args[1], 0);    // Win32 path form
     EXPECT_EQ(calls[6].args[2], 256);  // size on entry
