@@ -1,8 +1,35 @@
 #include "Report.h"
 #include "Desktop.h"
 #include "Form1.h"
+#include "TitleCut.h"
 
 using namespace vcl;
+
+namespace {
+
+bool IsCrLfOrTab(wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\t'; }
+
+// The title with each run of CR, LF and tabs made one space: the box would start a line, or a
+// column, at each.
+std::wstring OnOneLine(const std::wstring& title) {
+    std::wstring line;
+    for (size_t i = 0; i < title.size(); ++i) {
+        if (!IsCrLfOrTab(title[i]))
+            line += title[i];
+        else if (i == 0 || !IsCrLfOrTab(title[i - 1]))
+            line += L' ';
+    }
+    return line;
+}
+
+} // namespace
+
+std::wstring TitleForReport(const std::wstring& title) {
+    constexpr size_t kQuotedUnits = 60;
+    const std::wstring line = OnOneLine(title);
+    const std::wstring quoted = CutBetweenCharacters(line, kQuotedUnits);
+    return quoted.size() < line.size() ? quoted + L"\u2026" : quoted;
+}
 
 std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why, bool uncertain) {
     const wchar_t* reason = L"";
@@ -26,7 +53,7 @@ std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, S
     case SendStop::InputRefused: reason = L"Windows refused the keys."; break;
     }
     return IntToStr(delivered) + L" of " + IntToStr(asked) + L" Ctrl+Z reached the window \"" +
-           title + (uncertain ? L"\", and perhaps one more.\n\n" : L"\".\n\n") + reason;
+           TitleForReport(title) + (uncertain ? L"\", and perhaps one more.\n\n" : L"\".\n\n") + reason;
 }
 
 void ReportShortRun(int delivered, int asked, SendStop why, bool uncertain) {

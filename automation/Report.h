@@ -3,6 +3,11 @@
 #include "Sender.h"
 #include <string>
 
+// How the report names the window `title` (without the quote marks): on one line, each run of CR,
+// LF and tabs a space, and at most its first 60 units, cut between characters and followed by
+// "\u2026" when cut, so that the box fits on a small screen whatever the title.
+std::wstring TitleForReport(const std::wstring& title);
+
 // The text of the report of a run that delivered `delivered` of `asked` to the window `title`;
 // `uncertain` when the delivery that stopped it may have arrived too.
 std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why, bool uncertain = false);
