@@ -375,14 +375,24 @@ int Answer(Question question, const std::wstring& title) {
     return 0;
 }
 
+// One line of standard input, however long: a window's title can be thousands of characters.
+bool ReadLine(std::string& text) {
+    text.clear();
+    char chunk[2048];
+    while (std::fgets(chunk, sizeof chunk, stdin)) {
+        text += chunk;
+        if (text.back() == '\n') return true;
+    }
+    return !text.empty();
+}
+
 // Questions from standard input, one a line in UTF-8: "read<TAB>title", "ping<TAB>title",
 // "hung<TAB>title" or "keys<TAB>title" (the modifiers down, once that window is there). Each
 // answer ends with a "done" line that holds its exit code. A process started once saves the
 // driver a Wine start per look, which under emulation costs more than the look.
 int Serve() {
-    char line[2048];
-    while (std::fgets(line, sizeof line, stdin)) {
-        std::string text(line);
+    std::string text;
+    while (ReadLine(text)) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         const size_t tab = text.find('\t');
         if (tab == std::string::npos) return 2;

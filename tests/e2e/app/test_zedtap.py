@@ -26,7 +26,7 @@ import unittest
 from zedtap_drive import (close_report, APP_TITLE, BUTTON_CAPTION, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT,
                           TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, ask_probe, centre, click,
                           ctrl_z_presses, find_x_window, key, launch, probe, report_box, scaled, wait_for, wine_env,
-                          windows_path, xdotool)
+                          windows_path, xdotool, app_title)
 
 TARGET_TITLE = "Zedtap e2e target"
 DECOY_TITLE = "Zedtap e2e decoy"
@@ -398,12 +398,25 @@ class SurveyErrorTest(unittest.TestCase):
 
 
 CHOSEN_TITLE = "Zedtap e2e chosen"
+# A title with no break in it, far longer than the list's 255 units, and the beginning of it that
+# the report quotes: 60 units and an ellipsis.
+LONG_TITLE = "Zedtap-e2e-long-" + "0123456789" * 498 + "ABCD"
+LONG_QUOTED = "Zedtap-e2e-long-01234567890123456789012345678901234567890123\u2026"
 
 
 def target_options(*options):
     """The chosen target of a DeliveryPromiseTest starts with these KeyRecorder options."""
     def mark(test):
         test.target_options = options
+        return test
+    return mark
+
+
+def target_title(title, quoted):
+    """The chosen target of a DeliveryPromiseTest has this title, which its report quotes as
+    `quoted`."""
+    def mark(test):
+        test.target_title = (title, quoted)
         return test
     return mark
 
@@ -417,8 +430,10 @@ class DeliveryPromiseTest(ZedtapTest):
     with_high_handle = False
 
     def setUp(self):
-        options = getattr(getattr(self, self._testMethodName), "target_options", ())
-        self.chosen = Recorder(CHOSEN_TITLE, 900, 700, self.folder.name, edit=True, options=options)
+        test = getattr(self, self._testMethodName)
+        options = getattr(test, "target_options", ())
+        title, self.chosen_quoted = getattr(test, "target_title", (CHOSEN_TITLE, CHOSEN_TITLE))
+        self.chosen = Recorder(title, 900, 700, self.folder.name, edit=True, options=options)
         self.addCleanup(self.chosen.stop)
         self.others = [self.target, self.decoy]  # the class's two recorders stand by as bystanders
         self.marks = {}
@@ -431,7 +446,8 @@ class DeliveryPromiseTest(ZedtapTest):
         return r
 
     def select(self, recorder):
-        rows = [r for r in self.first.rows_titled(recorder.title) if r["texts"][3] == str(recorder.pid)]
+        # The list shows a title's first 255 units: characters, in the tests' ASCII titles.
+        rows = [r for r in self.first.rows_titled(recorder.title[:255]) if r["texts"][3] == str(recorder.pid)]
         self.assertEqual(len(rows), 1, f"one row for {recorder.title!r}: {self.first.rows}")
         click(*centre(rows[0]["rect"]))
         self.read(lambda s: s.selected_rows() == [rows[0]["index"]] and s.button["enabled"],
@@ -520,7 +536,7 @@ class DeliveryPromiseTest(ZedtapTest):
             self.assertIsNotNone(match, f"the report: {text!r}")
             delivered, asked, title, perhaps, why = int(match[1]), int(match[2]), match[3], match[4], match[5]
             self.assertEqual(asked, loops)
-            self.assertEqual(title, CHOSEN_TITLE)
+            self.assertEqual(title, self.chosen_quoted)
             self.assertIn(why, REASONS.values())
             reason = next(k for k, v in REASONS.items() if v == why)
             # "and perhaps one more": the stopping delivery's Z went down while the target was in
@@ -545,6 +561,25 @@ class DeliveryPromiseTest(ZedtapTest):
         self.assertEqual(self.chosen.process.wait(scaled(15)), 0)
         self.assertIn(reason, ("gone", "stolen", "late"))
         self.assertLessEqual(taken, 5)
+
+    @target_options("close-after=1")
+    @target_title(LONG_TITLE, LONG_QUOTED)
+    def test_report_on_a_5000_character_title_fits_on_the_screen_and_names_its_beginning(self):
+        self.assertIsNotNone(probe(LONG_TITLE), "no window has the whole title")
+        frames = []
+        taken, reason = self.send_run(2, after=lambda: frames.append(self.report_frame()))
+        self.assertIn(reason, ("gone", "stolen", "late"))
+        left, top, right, bottom = frames[0]
+        print(f"  the report's frame: {frames[0]}, {right - left} pixels wide", file=sys.stderr)
+        screen = [0, 0, *map(int, xdotool("getdisplaygeometry").split())]
+        self.assertTrue(screen[0] <= left < right <= screen[2] and screen[1] <= top < bottom <= screen[3],
+                        f"the report's frame {frames[0]} is not inside the screen {screen}")
+        self.assertLess(right - left, 1024, "the report would not fit on a 1,024-pixel screen")
+
+    def report_frame(self):
+        """The report box's frame on the screen, or None while there is none."""
+        box = probe(app_title())
+        return box.window["rect"] if box else None
 
     @target_options("second")
     def test_second_window_of_the_target_program_taking_the_front_gets_no_key(self):

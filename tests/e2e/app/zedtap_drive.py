@@ -257,7 +257,8 @@ class Recorder:
 
     def __init__(self, title, x, y, folder, *flags, edit=False, options=(), timeout=30):
         self.title = title
-        self.log = os.path.join(folder, re.sub(r"\W+", "-", title) + ".log")
+        # Named after the title's beginning: a long title would make too long a file name.
+        self.log = os.path.join(folder, re.sub(r"\W+", "-", title)[:60] + ".log")
         if os.path.exists(self.log):  # an earlier recorder's: its ready line is not this one's
             os.remove(self.log)
         self.process = subprocess.Popen(launch(PATHS.recorder, windows_path(self.log), title,
