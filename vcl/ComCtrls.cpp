@@ -113,25 +113,13 @@ void TListView::HandleDestroyed() {
     rows_.clear();
 }
 
-bool TListView::HasExStyle(DWORD bit) const {
-    return (DWORD(SendMessageW(Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)) & bit) != 0;
-}
-
 void TListView::SetExStyle(DWORD bit, bool on) {
     SendMessageW(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, bit, on ? bit : 0);
 }
 
-bool TListView::HideSelection() const { return !(GetWindowLongW(Handle(), GWL_STYLE) & LVS_SHOWSELALWAYS); }
-
-void TListView::SetHideSelection(bool on) {
-    LONG style = GetWindowLongW(Handle(), GWL_STYLE);
-    SetWindowLongW(Handle(), GWL_STYLE, on ? style & ~LVS_SHOWSELALWAYS : style | LVS_SHOWSELALWAYS);
-    InvalidateRect(Handle(), nullptr, TRUE);
-}
-
 void TListView::SetSortType(TSortType sortType) {
     sortType_ = sortType;
-    if (sortType_ == TSortType::stText || sortType_ == TSortType::stBoth) CaptionChanged();
+    if (sortType_ == TSortType::stText) CaptionChanged();
 }
 
 void TListView::SetSmallImages(TImageList* images) {
@@ -262,7 +250,7 @@ void TListView::SetVisible(bool visible) {
 }
 
 void TListView::CaptionChanged() {
-    if (sortType_ != TSortType::stText && sortType_ != TSortType::stBoth) return;
+    if (sortType_ != TSortType::stText) return;
     // While hidden nobody can see the order, so many caption changes cost one sort.
     sortPending_ = true;
     if (Visible()) EnsureSorted();

@@ -73,38 +73,29 @@ private:
     TListView* owner_;
 };
 
-enum class TSortType { stNone, stData, stText, stBoth };
+enum class TSortType { stNone, stText };
 
 using TLVSelectItemEvent = std::function<void(TObject* Sender, TListItem* Item, bool Selected)>;
 
 // A report view with column headers, one selected row at most, row captions that are never
 // edited in place and the Explorer theme where visual styles are active. The options follow the
-// VCL's defaults until set: all off except HideSelection (the selection shows only while the
-// list has the focus) and TabStop.
+// VCL's defaults until set: all off but TabStop; the selection shows only while the list has the
+// focus.
 class TListView : public TWinControl {
 public:
     TListView(TComponent* owner, TWinControl* parent);
     ~TListView() override;
 
     TListItems* const Items;
-    TSortType SortType() const { return sortType_; }
     void SetSortType(TSortType sortType);
-    TImageList* SmallImages() const { return imageLink_.Sender(); }
     void SetSmallImages(TImageList* images);
 
-    bool RowSelect() const { return HasExStyle(LVS_EX_FULLROWSELECT); }
     void SetRowSelect(bool on) { SetExStyle(LVS_EX_FULLROWSELECT, on); }
-    bool GridLines() const { return HasExStyle(LVS_EX_GRIDLINES); }
     void SetGridLines(bool on) { SetExStyle(LVS_EX_GRIDLINES, on); }
-    bool FlatScrollBars() const { return HasExStyle(LVS_EX_FLATSB); }
     void SetFlatScrollBars(bool on) { SetExStyle(LVS_EX_FLATSB, on); }
-    bool DoubleBuffered() const { return HasExStyle(LVS_EX_DOUBLEBUFFER); }
     void SetDoubleBuffered(bool on) { SetExStyle(LVS_EX_DOUBLEBUFFER, on); }
     // The list's own tips for rows it cannot show whole; the program adds no text of its own.
-    bool ShowHint() const { return HasExStyle(LVS_EX_INFOTIP); }
     void SetShowHint(bool on) { SetExStyle(LVS_EX_INFOTIP, on); }
-    bool HideSelection() const;
-    void SetHideSelection(bool on);
 
     void AddColumn(const std::wstring& caption, int width);
     int ColumnCount() const;
@@ -115,7 +106,6 @@ public:
     // a divider dragged to another width snaps back when it is let go. Without one they keep the
     // widths they were given.
     using TColumnWidthRule = std::vector<int> (*)(int clientWidth);
-    bool AutoSizeColumns() const { return columnWidthRule_ != nullptr; }
     void SetColumnWidthRule(TColumnWidthRule rule);
     HWND HeaderHandle() const;
 
@@ -137,7 +127,6 @@ protected:
 private:
     friend class TListItems;
     friend class TListItem;
-    bool HasExStyle(DWORD bit) const;
     void SetExStyle(DWORD bit, bool on);
     void CaptionChanged();
     // Tells the control the number of rows and sorts them, when either is pending.

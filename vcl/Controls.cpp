@@ -136,20 +136,24 @@ void TWinControl::RegisterOwnClass(const wchar_t* name, UINT style, HBRUSH backg
         throw EOSError(L"RegisterClassEx", GetLastError());
 }
 
+HWND MakeWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
+                int width, int height, HWND parent, void* param) {
+    HWND window = CreateWindowExW(exStyle, className, text, style, x, y, width, height, parent, nullptr,
+                                  GetModuleHandleW(nullptr), param);
+    if (!window) throw EOSError(L"CreateWindowEx", GetLastError());
+    return window;
+}
+
 void TWinControl::CreateOwnWindow(const wchar_t* className, const wchar_t* text, DWORD style,
                                   DWORD exStyle, int x, int y, int width, int height, HWND ownerWindow) {
     HWND parentWindow = parent_ ? parent_->Handle() : ownerWindow;
-    HWND window = CreateWindowExW(exStyle, className, text, style, x, y, width, height, parentWindow,
-                                  nullptr, GetModuleHandleW(nullptr), this);
-    if (!window) throw EOSError(L"CreateWindowEx", GetLastError());
+    MakeWindow(exStyle, className, text, style, x, y, width, height, parentWindow, this);
 }
 
 void TWinControl::CreateSystemControl(const wchar_t* className, const wchar_t* text, DWORD style,
                                       DWORD exStyle) {
     HWND parentWindow = parent_ ? parent_->Handle() : nullptr;
-    HWND window = CreateWindowExW(exStyle, className, text, style | WS_CHILD, 0, 0, 0, 0, parentWindow,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!window) throw EOSError(L"CreateWindowEx", GetLastError());
+    HWND window = MakeWindow(exStyle, className, text, style | WS_CHILD, 0, 0, 0, 0, parentWindow);
     Attach(window);
     // Subclassed by hand: the common controls' subclassing looks its data up in a window
     // property at every message, which under Wine is a round trip to the server each time.

@@ -69,8 +69,6 @@ public:
     void SetAlignWithMargins(bool value);
     const TMargins& Margins() const { return margins_; }
     void SetMargins(const TMargins& margins);
-    int DesignWidth() const { return designWidth_; }
-    int DesignHeight() const { return designHeight_; }
     void SetDesignWidth(int width);
     void SetDesignHeight(int height);
 
@@ -135,6 +133,10 @@ private:
     int designWidth_ = 0;
     int designHeight_ = 0;
 };
+
+// A window of this module, with no menu or child id; one the system does not make is an EOSError.
+HWND MakeWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
+                int width, int height, HWND parent, void* param = nullptr);
 
 // Hands an exception that stopped at a window procedure to the application's error report.
 void HandleWindowProcException(std::exception_ptr error) noexcept;

@@ -222,9 +222,7 @@ void TApplication::Initialize() {
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw EOSError(L"RegisterClassEx", GetLastError());
     // Untitled, sizeless and a tool window: no taskbar button and no row in any window list.
-    handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TApplication", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                              nullptr, wc.hInstance, nullptr);
-    if (!handle_) throw EOSError(L"CreateWindowEx", GetLastError());
+    handle_ = MakeWindow(WS_EX_TOOLWINDOW, L"TApplication", L"", WS_POPUP, 0, 0, 0, 0, nullptr);
     icon_ = LoadIconW(wc.hInstance, L"MAINICON");
     if (icon_) {
         SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));

@@ -116,8 +116,6 @@ public:
     void ProcessMessages();
     // Throws away the mouse and keyboard input waiting for this thread's windows.
     void DiscardInput();
-    bool Terminated() const { return terminated_; }
-    void Terminate() { PostQuitMessage(0); }
 
     // The window active in this thread, else the last active pop-up of the application window.
     HWND ActiveFormHandle() const;

@@ -52,23 +52,10 @@ void TImageList::SetWidth(int width) {
     DropHandle();
 }
 
-void TImageList::SetHeight(int height) {
-    if (height == height_) return;
-    height_ = height;
-    DropHandle();
-}
-
 HIMAGELIST TImageList::Handle() {
     if (handle_) return handle_.get();
-    UINT flags = 0;
-    switch (ColorDepth) {
-    case TColorDepth::cdDeviceDependent: flags = ILC_COLORDDB; break;
-    case TColorDepth::cd4Bit: flags = ILC_COLOR4; break;
-    case TColorDepth::cd8Bit: flags = ILC_COLOR8; break;
-    case TColorDepth::cd16Bit: flags = ILC_COLOR16; break;
-    case TColorDepth::cd24Bit: flags = ILC_COLOR24; break;
-    case TColorDepth::cd32Bit: flags = ILC_COLOR32; break;
-    }
+    // The images in the screen's own format.
+    UINT flags = ILC_COLORDDB;
     if (Masked) flags |= ILC_MASK;
     if (width_ <= 0 || height_ <= 0) throw EOutOfResources(L"Invalid image list size");
     handle_.reset(ImageList_Create(width_, height_, flags, std::max(room_, AllocBy), AllocBy));

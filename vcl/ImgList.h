@@ -7,8 +7,6 @@
 
 namespace vcl {
 
-enum class TColorDepth { cdDeviceDependent, cd4Bit, cd8Bit, cd16Bit, cd24Bit, cd32Bit };
-
 class TImageList;
 
 // An icon made ready to be added to an image list many times: its image and mask at the list's
@@ -49,9 +47,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     void SetWidth(int width);
-    void SetHeight(int height);
     bool Masked = true;
-    TColorDepth ColorDepth = TColorDepth::cdDeviceDependent;
     int AllocBy = 4;
 
     HIMAGELIST Handle();

@@ -21,9 +21,7 @@ TSpinEdit::TSpinEdit(TComponent* owner, TWinControl* parent)
     : TWinControl(owner, parent), decimalSeparator_(LocaleDecimalSeparator()) {
     CreateSystemControl(L"EDIT", L"0", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | ES_AUTOHSCROLL,
                         WS_EX_CLIENTEDGE);
-    button_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, Handle(), nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-    if (!button_) throw EOSError(L"CreateWindowEx", GetLastError());
+    button_ = MakeWindow(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, Handle());
     // The up-down only reports presses: it stays in the middle of a range of three, so neither
     // arrow ever reaches an end, and every change it proposes is refused.
     SendMessageW(button_, UDM_SETRANGE32, 0, 2);
@@ -68,7 +66,7 @@ bool TSpinEdit::IsValidChar(wchar_t ch) const {
 }
 
 void TSpinEdit::Step(int direction) {
-    const int value = CheckValue(static_cast<long long>(Value()) + static_cast<long long>(direction) * increment_);
+    const int value = CheckValue(static_cast<long long>(Value()) + direction);
     SetText(IntToStr(value));
 }
 

@@ -15,8 +15,6 @@ public:
     void SetMinValue(int value) { minValue_ = value; }
     int MaxValue() const { return maxValue_; }
     void SetMaxValue(int value) { maxValue_ = value; }
-    int Increment() const { return increment_; }
-    void SetIncrement(int value) { increment_ = value; }
     int MaxLength() const;
     void SetMaxLength(int length);
 
@@ -42,7 +40,6 @@ private:
     HWND button_ = nullptr;
     int minValue_ = 0;
     int maxValue_ = 0;
-    int increment_ = 1;
     wchar_t decimalSeparator_ = L'.';
 };
 

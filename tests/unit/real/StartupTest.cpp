@@ -99,7 +99,8 @@ TEST_F(Startup, HandlerErrorsAreReportedWithTheirMessage) {
     } table[] = {
         {[] { throw std::runtime_error("Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x92\xA5"); }, L"Gr\u00F6\u00DFe \u2713 \U0001F4A5"},
         {[] { throw Exception(L"\u017Bó\u0142w"); }, L"\u017Bó\u0142w"},
-        {[] { throw EOSError(L"OpenProcess", ERROR_ACCESS_DENIED); }, EOSError(L"OpenProcess", ERROR_ACCESS_DENIED).Message()},
+        // A code with the customer bit set, which no system has a text for: the same words everywhere.
+        {[] { throw EOSError(L"OpenProcess", 0x20000005); }, L"OpenProcess failed: error 536870917"},
         {[] { throw 42; }, L"Unknown error"},
     };
     Form1->Button1->SetEnabled(true);

@@ -1,53 +1,56 @@
 // The handle text of both builds, and reading it back, tested for both widths in one run.
 #include "BuildWidth.h"
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <type_traits>
 
 using buildwidth::HandleText;
 using buildwidth::ParseHandleText;
 
-struct TextCase64 {
-    std::int64_t value;
+template <class Int>
+struct TextCase {
+    Int value;
     const wchar_t* text;
 };
 
-class HandleText64 : public ::testing::TestWithParam<TextCase64> {};
-
-TEST_P(HandleText64, WritesSignedDecimalAndReadsItBack) {
-    const auto& c = GetParam();
-    EXPECT_EQ(HandleText(c.value), c.text);
-    auto back = ParseHandleText<std::int64_t>(c.text);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(*back, c.value);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, HandleText64,
-                         ::testing::Values(TextCase64{0, L"0"}, TextCase64{7, L"7"},
-                                           TextCase64{0x3002E, L"196654"},
-                                           TextCase64{-1, L"-1"},
-                                           TextCase64{-4294770642LL, L"-4294770642"},
-                                           TextCase64{INT64_MAX, L"9223372036854775807"},
-                                           TextCase64{INT64_MIN, L"-9223372036854775808"}));
-
-struct TextCase32 {
-    std::uint32_t value;
-    const wchar_t* text;
+// The texts of each width's handles, worked out by hand: signed in the 64-bit build, unsigned in
+// the 32-bit one.
+template <class Int>
+struct TextCases;
+template <>
+struct TextCases<std::int64_t> {
+    static constexpr TextCase<std::int64_t> values[] = {
+        {0, L"0"},   {7, L"7"}, {0x3002E, L"196654"}, {-1, L"-1"}, {-4294770642LL, L"-4294770642"},
+        {INT64_MAX, L"9223372036854775807"}, {INT64_MIN, L"-9223372036854775808"}};
+};
+template <>
+struct TextCases<std::uint32_t> {
+    static constexpr TextCase<std::uint32_t> values[] = {{0, L"0"},
+                                                         {65568, L"65568"},
+                                                         {0x80000000u, L"2147483648"},
+                                                         {0xFFFFFFFEu, L"4294967294"},
+                                                         {0xFFFFFFFFu, L"4294967295"}};
 };
 
-class HandleText32 : public ::testing::TestWithParam<TextCase32> {};
+template <class Int>
+class HandleTextOfWidth : public ::testing::Test {};
 
-TEST_P(HandleText32, WritesUnsignedDecimalAndReadsItBack) {
-    const auto& c = GetParam();
-    EXPECT_EQ(HandleText(c.value), c.text);
-    auto back = ParseHandleText<std::uint32_t>(c.text);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(*back, c.value);
+struct WidthName {
+    template <class Int>
+    static std::string GetName(int) {
+        return std::is_signed_v<Int> ? "Signed64" : "Unsigned32";
+    }
+};
+using Widths = ::testing::Types<std::int64_t, std::uint32_t>;
+TYPED_TEST_SUITE(HandleTextOfWidth, Widths, WidthName);
+
+TYPED_TEST(HandleTextOfWidth, WritesDecimalAndReadsItBack) {
+    for (const auto& c : TextCases<TypeParam>::values) {
+        EXPECT_EQ(HandleText(c.value), c.text);
+        EXPECT_EQ(ParseHandleText<TypeParam>(c.text), std::optional<TypeParam>(c.value)) << c.text;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Values, HandleText32,
-                         ::testing::Values(TextCase32{0, L"0"}, TextCase32{65568, L"65568"},
-                                           TextCase32{0x80000000u, L"2147483648"},
-                                           TextCase32{0xFFFFFFFEu, L"4294967294"},
-                                           TextCase32{0xFFFFFFFFu, L"4294967295"}));
 
 TEST(HandleTextParse, RefusesWhatTheSurveyNeverWrites) {
     for (const wchar_t* text : {L"", L"-", L"+5", L" 5", L"5 ", L"0x10", L"1,000", L"12a"}) {

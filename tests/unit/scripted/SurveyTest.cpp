@@ -183,7 +183,6 @@ TEST_F(ScriptedSurvey, ThreeWindowsOfOneProcessGiveThreeRowsAndThreeImages) {
     AddWindow(0x1000, 42, L"one");
     AddWindow(0x2000, 42, L"two");
     AddWindow(0x3000, 42, L"three");
-    int before = Form1->ImageList1->Count();
     RefreshWindowList();
     auto rows = Rows();
     ASSERT_EQ(rows.size(), 3u);
@@ -198,8 +197,8 @@ TEST_F(ScriptedSurvey, ThreeWindowsOfOneProcessGiveThreeRowsAndThreeImages) {
     }
     EXPECT_EQ(handles.size(), 3u);
     EXPECT_EQ(titles.size(), 3u);
-    EXPECT_EQ(images, (std::set<int>{before, before + 1, before + 2}));
-    EXPECT_EQ(Form1->ImageList1->Count(), before + 3);
+    EXPECT_EQ(images, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(Form1->ImageList1->Count(), 3);
     EXPECT_EQ(Desk().Count("ExtractAssociatedIconW"), 1);
 }
 
