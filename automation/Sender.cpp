@@ -462,12 +462,25 @@ HWND ThreadFocusElsewhere(HWND target, DWORD thread) {
     return nullptr;
 }
 
-// Another window of the target's program in front, or null.
-HWND ProgramWindowInFront(HWND target, DWORD pid) {
+// Another window of the target's program in front, or null: the foreground when it is one, else
+// the target thread's active window when that is not the target. The foreground follows a window
+// its thread activates, but a look at the foreground a moment before may not have shown it yet.
+HWND ProgramWindowInFront(HWND target, DWORD pid, DWORD thread) {
     const HWND front = desktop::GetForegroundWindow();
-    if (!front || front == target) return nullptr;
-    DWORD frontPid = 0;
-    return desktop::GetWindowThreadProcessId(front, &frontPid) && frontPid == pid ? front : nullptr;
+    if (front && front != target) {
+        DWORD frontPid = 0;
+        return desktop::GetWindowThreadProcessId(front, &frontPid) && frontPid == pid ? front : nullptr;
+    }
+    bool known = false;
+    const GUITHREADINFO gui = ThreadState(thread, known);
+    return known && gui.hwndActive && gui.hwndActive != target ? gui.hwndActive : nullptr;
+}
+
+// Whether a window of its program in front may be why the run stops: the target is not in front,
+// or its focus is not in it.
+bool FrontMayBeWhy(SendStop why) {
+    return why == SendStop::NotInFront || why == SendStop::ForegroundLost || why == SendStop::FocusOutside ||
+           why == SendStop::NoFocus;
 }
 
 std::wstring TitleOf(HWND window) {
@@ -490,10 +503,10 @@ SendResult Stopped(SendStop why) {
 // What the run stops with, once it has been in front. A target not in front, or no longer,
 // because its own program put another of its windows there, has that window named: the user
 // must know which. Looked at before the hand-back, which moves the front and the focus again.
-SendResult StopAfterFront(HWND target, DWORD pid, SendStop why) {
+SendResult StopAfterFront(HWND target, DWORD pid, DWORD thread, SendStop why) {
     SendResult result = Stopped(why);
-    if (why == SendStop::NotInFront || why == SendStop::ForegroundLost)
-        if (const HWND front = ProgramWindowInFront(target, pid)) {
+    if (FrontMayBeWhy(why))
+        if (const HWND front = ProgramWindowInFront(target, pid, thread)) {
             result.stop = SendStop::ProgramWindowInFront;
             result.frontTitle = TitleOf(front);
         }
@@ -509,7 +522,7 @@ SendResult StopAfterKeys(HWND target, DWORD pid, DWORD thread, const Injected& k
     const bool pressUnread = keys.read < 2 && keys.records > keys.read;
     const HWND elsewhere = pressUnread ? ThreadFocusElsewhere(target, thread) : nullptr;
     const std::wstring strayTitle = elsewhere ? TitleOf(elsewhere) : std::wstring();
-    SendResult result = StopAfterFront(target, pid, keys.why);
+    SendResult result = StopAfterFront(target, pid, thread, keys.why);
     // Read with Ctrl down while the target was in front with the focus: the Z press undid.
     result.delivered = keys.read >= 2;
     result.strayed = elsewhere != nullptr;
@@ -553,13 +566,13 @@ SendResult SendCtrlZ() {
         reshown = false;
     }
     if (!desktop::SetForegroundWindow(target))
-        return StopAfterFront(target, pid, UnlessNotAnswering(target, SendStop::NotInFront));
+        return StopAfterFront(target, pid, thread, UnlessNotAnswering(target, SendStop::NotInFront));
     HWND focus = nullptr;
     SendStop ready = WaitReadyForKeys(target, thread, focus);
     if (ready == SendStop::None && reshown) ready = WaitExposed(target, thread, focus);
-    if (ready != SendStop::None) return StopAfterFront(target, pid, ready);
+    if (ready != SendStop::None) return StopAfterFront(target, pid, thread, ready);
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs))
-        return StopAfterFront(target, pid, SendStop::KeyHeld);
+        return StopAfterFront(target, pid, thread, SendStop::KeyHeld);
     const LONGLONG keysIn = FineNow();
     const Injected keys = SendKeys(target, thread, focus);
     if (keys.why != SendStop::None) return StopAfterKeys(target, pid, thread, keys);

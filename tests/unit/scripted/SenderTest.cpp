@@ -512,6 +512,28 @@ INSTANTIATE_TEST_SUITE_P(
                       L"2 of 3 Ctrl+Z reached the window \"target\".\n\nAnother window of its program, \"target's "
                       L"palette\", is in front."}));
 
+// The foreground looked at a moment before the thread's state: the target's thread activated its
+// palette in between. The focus is not in the target, and the palette is the reason, by name.
+TEST_F(ScriptedSender, PaletteActivatedBetweenTheLooksIsNamed) {
+    Survey({{kTarget, kTargetPid, L"target"}, {kPalette, kTargetPid, L"target's palette"}}, kTarget);
+    bool armed = false;
+    Desk().afterInput = [&](const INPUT&) { armed = true; };
+    Desk().onCall = [&](const std::string& call) {
+        if (armed && call == "GetGUIThreadInfo") {
+            armed = false;
+            scripted::StealForeground(kPalette);
+        }
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::ProgramWindowInFront);
+    ExpectRecords(scripted::Records(), {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)});
+    EXPECT_EQ(ShortRunText(0, 1, L"target", result),
+              L"0 of 1 Ctrl+Z reached the window \"target\".\nThe Ctrl+Z after them may have gone, whole or in part, "
+              L"to another window of its program, \"target's palette\".\n\nAnother window of its program, \"target's "
+              L"palette\", is in front.");
+}
+
 // A record goes in only once its thread has read the one before in the target, so that a window
 // of its own that takes the focus meanwhile can get no more than the one record not yet read. Each
 // is read two looks, 2 ms, after it went in; the first goes in at 50 ms, after the settling pause.
@@ -965,10 +987,15 @@ TEST_P(LastSeen, IsTheReasonAndNothingIsInjected) {
     EXPECT_FALSE(result.uncertain);
     EXPECT_EQ(Desk().Count("SendInput"), 0);
     const auto names = Desk().Names();
-    // After the thread's state: only the look's own question of where the focus or the mouse is.
-    std::vector<std::string> after(std::find(names.rbegin(), names.rend(), "GetGUIThreadInfo").base(), names.end());
+    // After the clock that ended the wait: for a focus not in the target, whether a window of its
+    // program is in front (the foreground, then its thread's active window); then the hand-back.
+    std::vector<std::string> after(std::find(names.rbegin(), names.rend(), "GetTickCount64").base(), names.end());
     after.erase(std::remove(after.begin(), after.end(), "IsChild"), after.end());
-    EXPECT_EQ(after, (std::vector<std::string>{"GetTickCount64", "ShowWindow", "SetForegroundWindow"}));
+    const bool asksFront = c.stop == SendStop::NoFocus || c.stop == SendStop::FocusOutside;
+    const std::vector<std::string> expected =
+        asksFront ? std::vector<std::string>{"GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow", "SetForegroundWindow"}
+                  : std::vector<std::string>{"ShowWindow", "SetForegroundWindow"};
+    EXPECT_EQ(after, expected);
     EXPECT_EQ(Polls(), c.polls);
 }
 
@@ -1567,9 +1594,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // before, as it comes to the front, and each half second from 0.5 to 3.5 s.
                       // Not in front: which window is, in case its own program put it there.
                       AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2,
-                                 {"SendMessageTimeoutW", "GetForegroundWindow", "ShowWindow", "SetForegroundWindow"}},
+                                 {"GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow", "SetForegroundWindow"}},
                       AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 9,
-                                 {"GetGUIThreadInfo", "GetTickCount64", "GetForegroundWindow", "ShowWindow",
+                                 {"GetTickCount64", "GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow",
                                   "SetForegroundWindow"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
