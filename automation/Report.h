@@ -8,9 +8,9 @@
 // "\u2026" when cut, so that the box fits on a small screen whatever the title.
 std::wstring TitleForReport(const std::wstring& title);
 
-// The text of the report of a run that delivered `delivered` of `asked` to the window `title`;
-// `uncertain` when the delivery that stopped it may have arrived too.
-std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, SendStop why, bool uncertain = false);
+// The text of the report of a run that delivered `delivered` of `asked` to the window `title`,
+// ended by the delivery `last`; each window it names is named by TitleForReport.
+std::wstring ShortRunText(int delivered, int asked, const std::wstring& title, const SendResult& last);
 
 // Tells the user, in a warning box owned by the main window, how far a run that fell short got.
-void ReportShortRun(int delivered, int asked, SendStop why, bool uncertain = false);
+void ReportShortRun(int delivered, int asked, const SendResult& last);

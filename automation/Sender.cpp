@@ -322,13 +322,11 @@ SendStop RouteNow(HWND target, DWORD thread) {
     return known ? RouteOf(gui, target) : SendStop::None;
 }
 
-// Keys wait in the target thread's queue until it reads them, and whichever window has the focus
-// of that thread then gets them. A thread told that it lost the foreground (by our hand-back or
-// by any other program) before it read them drops them: on a loaded machine that happens to a
-// quarter of the deliveries without the 25 ms pause, and to one in a hundred with it. So the
-// foreground goes back only once the thread has read the keys, and a delivery counts only when
-// it read them while the target was still in front, outside any loop of its own. None when it
-// did, else why not.
+// Waits until the target's thread has read what went into its queue so far. Whichever window has
+// the focus of that thread when it reads a key gets it, and a thread told that it lost the
+// foreground (by our hand-back or by any other program) before it read its keys drops them: so
+// the next record, and the hand-back, wait for this. None when it read them with the target still
+// in front, its focus inside it and outside any loop of its own, else why not.
 SendStop AwaitTaking(HWND target, DWORD thread, HWND focus) {
     Invalidate(focus);
     TargetWait wait(target, kTakeWaitMs);
@@ -396,60 +394,141 @@ INPUT KeyRecord(WORD vk, DWORD flags) {
 
 struct Injected {
     int records;   // the records that went in, in order
-    SendStop why;  // why the rest did not: None when all four did
+    int read;      // of them, those its thread was seen to read with the target in front and its focus inside
+    SendStop why;  // why the rest did not: None when all four were read
 };
 
+// Lets go of the keys that the first `in` records pressed: Ctrl after record 1, Z too after
+// record 2; Z is up after record 3. Under Wine a thread reading the last key in its queue takes
+// on the desktop's key state as it stands then: a Ctrl release that went in before the target
+// read its Z would make that Z a plain one, which types a "z". So with Z down and perhaps unread,
+// the releases wait until the target's thread has read it, for kTakeWaitMs at most.
+void ReleaseKeys(const INPUT (&batch)[4], int in, HWND focus) {
+    INPUT release[2];
+    int n = 0;
+    if (in == 2) {
+        release[n++] = batch[2];
+        Invalidate(focus);
+        WaitUntil([focus] { return Painted(focus); }, kTakeWaitMs);
+    }
+    if (in >= 1 && in <= 3) release[n++] = batch[3];
+    // A refused release is asked once more.
+    for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
+}
+
 // One record at a time, each only while the target is still in front, its thread in no loop that
-// reads keys itself and its focus inside it, so that no record of the batch reaches a window that
-// came to the front, a menu that opened or no control at all. When one does, or the system refuses a record (input blocked
-// by another thread, for one), only the releases of the keys already pressed follow: nothing may
-// stay down.
-// Under Wine a thread that reads the last key in its queue takes on the desktop's key state as it
-// stands then, not as it stood when the key was sent: a Ctrl release that went in (to the window
-// now in front) before the target read its Z had it read a plain Z, which types a "z". So with Z
-// down and perhaps unread, the releases wait until the target's thread has read it (its focus
-// window painted), or for kTakeWaitMs at most.
+// reads keys itself and its focus inside it, and only once the thread has read the record before
+// it there: keys wait in the thread's queue, and whichever of its windows has the focus when it
+// reads them gets them, so a window of its own program that takes the focus in between gets at
+// most the one record it has not yet read. When a record cannot go in, or the system refuses it
+// (input blocked by another thread, for one), only the releases of the keys already pressed
+// follow: nothing may stay down.
 Injected SendKeys(HWND target, DWORD thread, HWND focus) {
     const WORD z = ZKey();
     const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
                             KeyRecord(VK_LCONTROL, KEYEVENTF_KEYUP)};
-    for (int i = 0; i < 4; ++i) {
+    int in = 0;
+    SendStop why = SendStop::None;
+    for (; in < 4; ++in) {
         // The foreground is looked at last, just before the record: Wine lets any program take the
         // front at any moment, and a record goes to the window in front when it is sent, so the
         // gap between the look and the record is kept to the one call.
         const SendStop route = RouteNow(target, thread);
-        SendStop why = desktop::GetForegroundWindow() == target ? route : SendStop::ForegroundLost;
-        if (why == SendStop::None) {
-            INPUT record = batch[i];
-            if (desktop::SendInput(1, &record, buildwidth::kInputSize) == 1) continue;
+        why = desktop::GetForegroundWindow() == target ? route : SendStop::ForegroundLost;
+        if (why != SendStop::None) break;
+        INPUT record = batch[in];
+        if (desktop::SendInput(1, &record, buildwidth::kInputSize) != 1) {
             why = SendStop::InputRefused;
+            break;
         }
-        // Pressed so far: Ctrl after record 1, and Z too after record 2; Z is up after record 3. A
-        // refused release is asked once more.
-        INPUT release[2];
-        int n = 0;
-        if (i == 2) {
-            release[n++] = batch[2];
-            Invalidate(focus);
-            WaitUntil([focus] { return Painted(focus); }, kTakeWaitMs);
+        if ((why = AwaitTaking(target, thread, focus)) != SendStop::None) {
+            ReleaseKeys(batch, in + 1, focus);
+            return {in + 1, in, why};
         }
-        if (i >= 1) release[n++] = batch[3];
-        for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
-        return {i, why};
     }
-    return {4, SendStop::None};
+    ReleaseKeys(batch, in, focus);
+    return {in, in, why};
 }
 
+// Where keys that the target's thread reads now go, when not to the target: another window of
+// the thread that is active or holds the focus. Null when the target has them, or the thread's
+// state cannot be read.
+HWND ThreadFocusElsewhere(HWND target, DWORD thread) {
+    bool known = false;
+    const GUITHREADINFO gui = ThreadState(thread, known);
+    if (!known) return nullptr;
+    if (gui.hwndActive && gui.hwndActive != target) return gui.hwndActive;
+    if (gui.hwndFocus && gui.hwndFocus != target && !desktop::IsChild(target, gui.hwndFocus)) return gui.hwndFocus;
+    return nullptr;
+}
+
+// Another window of the target's program in front, or null: the foreground when it is one, else
+// the target thread's active window when that is not the target. The foreground follows a window
+// its thread activates, but a look at the foreground a moment before may not have shown it yet.
+HWND ProgramWindowInFront(HWND target, DWORD pid, DWORD thread) {
+    const HWND front = desktop::GetForegroundWindow();
+    if (front && front != target) {
+        DWORD frontPid = 0;
+        return desktop::GetWindowThreadProcessId(front, &frontPid) && frontPid == pid ? front : nullptr;
+    }
+    bool known = false;
+    const GUITHREADINFO gui = ThreadState(thread, known);
+    return known && gui.hwndActive && gui.hwndActive != target ? gui.hwndActive : nullptr;
+}
+
+// Whether a window of its program in front may be why the run stops: the target is not in front,
+// or its focus is not in it.
+bool FrontMayBeWhy(SendStop why) {
+    return why == SendStop::NotInFront || why == SendStop::ForegroundLost || why == SendStop::FocusOutside ||
+           why == SendStop::NoFocus;
+}
+
+std::wstring TitleOf(HWND window) {
+    wchar_t title[256];
+    const int n = desktop::GetWindowTextW(window, title, 256);
+    return std::wstring(title, n > 0 ? std::min(n, 255) : 0);
+}
 
 void HandBack() {
     if (desktop::ShowWindow(Application->ActiveFormHandle(), SW_SHOW))
         desktop::SetForegroundWindow(Application->ActiveFormHandle());
 }
 
-// Gives the foreground back and says why the run stops.
-SendResult StopAfterFront(SendStop why, bool uncertain = false) {
+SendResult Stopped(SendStop why) {
+    SendResult result;
+    result.stop = why;
+    return result;
+}
+
+// What the run stops with, once it has been in front. A target not in front, or no longer,
+// because its own program put another of its windows there, has that window named: the user
+// must know which. Looked at before the hand-back, which moves the front and the focus again.
+SendResult StopAfterFront(HWND target, DWORD pid, DWORD thread, SendStop why) {
+    SendResult result = Stopped(why);
+    if (FrontMayBeWhy(why))
+        if (const HWND front = ProgramWindowInFront(target, pid, thread)) {
+            result.stop = SendStop::ProgramWindowInFront;
+            result.frontTitle = TitleOf(front);
+        }
     HandBack();
-    return {false, why, uncertain};
+    return result;
+}
+
+// The run stops after keys went in. A press not seen read may have reached the target, unless
+// its thread has since given the focus to another of its windows: then that window may have it
+// instead, and the report names it.
+SendResult StopAfterKeys(HWND target, DWORD pid, DWORD thread, const Injected& keys) {
+    // Ctrl, or Ctrl and Z, went down and were not seen read there.
+    const bool pressUnread = keys.read < 2 && keys.records > keys.read;
+    const HWND elsewhere = pressUnread ? ThreadFocusElsewhere(target, thread) : nullptr;
+    const std::wstring strayTitle = elsewhere ? TitleOf(elsewhere) : std::wstring();
+    SendResult result = StopAfterFront(target, pid, thread, keys.why);
+    // Read with Ctrl down while the target was in front with the focus: the Z press undid.
+    result.delivered = keys.read >= 2;
+    result.strayed = elsewhere != nullptr;
+    result.strayTitle = strayTitle;
+    result.uncertain = !result.strayed && keys.read < 2 && keys.records >= 2;
+    return result;
 }
 
 } // namespace
@@ -458,53 +537,52 @@ void NoteQueueLook() { g_lastLook = desktop::GetTickCount64(); }
 
 SendResult SendCtrlZ() {
     TListItem* row = Form1 ? Form1->ListView1->Selected() : nullptr;
-    if (!row) return {false, SendStop::WindowGone};
+    if (!row) return Stopped(SendStop::WindowGone);
     DWORD pid = 0, thread = 0;
     HWND target = TargetOf(*row, pid, thread);
-    if (!target) return {false, SendStop::WindowGone};
+    if (!target) return Stopped(SendStop::WindowGone);
     // Our own thread is the one running this loop: it could not take the keys, and the foreground
     // is not to be moved for them.
-    if (pid == desktop::GetCurrentProcessId()) return {false, SendStop::OwnProcess};
+    if (pid == desktop::GetCurrentProcessId()) return Stopped(SendStop::OwnProcess);
     Pause(kSettleMs);
     // Nothing is asked of a thread that has stopped answering.
-    if (desktop::IsHungAppWindow(target)) return {false, SendStop::NotResponding};
+    if (desktop::IsHungAppWindow(target)) return Stopped(SendStop::NotResponding);
     const SendStop answered = Unanswered(target);
     // The ask waits on the queue for up to 5 s without a look.
     LookIfDue();
-    if (answered != SendStop::None) return {false, answered};
+    if (answered != SendStop::None) return Stopped(answered);
     // A disabled window takes no keys.
-    if (!desktop::IsWindowEnabled(target)) return {false, WhyDisabled(target, pid)};
+    if (!desktop::IsWindowEnabled(target)) return Stopped(WhyDisabled(target, pid));
     bool reshown = true;
     if (desktop::IsIconic(target)) {
         // A minimized window is activated without the focus: the keys would reach no control.
         const SendStop restored = ShowAgain(target, SW_RESTORE, [target] { return !desktop::IsIconic(target); });
-        if (restored != SendStop::None) return {false, restored};
-        if (desktop::IsIconic(target)) return {false, SendStop::Minimized};
+        if (restored != SendStop::None) return Stopped(restored);
+        if (desktop::IsIconic(target)) return Stopped(SendStop::Minimized);
     } else if (!desktop::IsWindowVisible(target)) {
         const SendStop shown = ShowAgain(target, SW_SHOW, [target] { return desktop::IsWindowVisible(target) != FALSE; });
-        if (shown != SendStop::None) return {false, shown};
+        if (shown != SendStop::None) return Stopped(shown);
     } else {
         reshown = false;
     }
-    if (!desktop::SetForegroundWindow(target)) return StopAfterFront(UnlessNotAnswering(target, SendStop::NotInFront));
+    if (!desktop::SetForegroundWindow(target))
+        return StopAfterFront(target, pid, thread, UnlessNotAnswering(target, SendStop::NotInFront));
     HWND focus = nullptr;
     SendStop ready = WaitReadyForKeys(target, thread, focus);
     if (ready == SendStop::None && reshown) ready = WaitExposed(target, thread, focus);
-    if (ready != SendStop::None) return StopAfterFront(ready);
-    if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs)) return StopAfterFront(SendStop::KeyHeld);
-    // A change inside the batch reaches the target's thread before the keys it has not read,
-    // unless the thread read Ctrl and Z down just before: from here the two cannot be told
-    // apart, so once Z went down the report says the delivery may have arrived.
-    const Injected injected = SendKeys(target, thread, focus);
-    if (injected.records < 4) return StopAfterFront(injected.why, injected.records >= 2);
+    if (ready != SendStop::None) return StopAfterFront(target, pid, thread, ready);
+    if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs))
+        return StopAfterFront(target, pid, thread, SendStop::KeyHeld);
     const LONGLONG keysIn = FineNow();
-    // Not read: another window came to the front, a loop of its thread opened, or the thread did
-    // not get to them; whether they still arrive cannot be known from here.
-    if (const SendStop why = AwaitTaking(target, thread, focus); why != SendStop::None) return StopAfterFront(why, true);
-    // The pause after the keys counts from the keys: the wait for them to be read is a part of it.
+    const Injected keys = SendKeys(target, thread, focus);
+    if (keys.why != SendStop::None) return StopAfterKeys(target, pid, thread, keys);
+    // The pause after the keys counts from the first of them: the waits for them to be read are a
+    // part of it.
     // Whole milliseconds passed, rounded down, so that the pause is never cut short.
     const DWORD passed = MsSince(keysIn);
     if (passed < kAfterInputMs) Pause(kAfterInputMs - passed);
     HandBack();
-    return {true, SendStop::None};
+    SendResult done;
+    done.delivered = true;
+    return done;
 }

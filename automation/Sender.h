@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The Ctrl-Z sender: one delivery of Ctrl+Z to the window of the selected row of Form1->ListView1.
 // The send loop that repeats it lives in TForm1::Button1Click; the report of a run that falls
 // short, in Report.h.
@@ -20,16 +21,24 @@ enum class SendStop {
     MouseDrag,       // a window of its thread outside it holds the mouse: a drag loop, which eats the keys
     Unread,          // its thread answered but did not get to its queued messages in time
     ForegroundLost,  // another window came to the front during the delivery
+    ProgramWindowInFront,  // another window of the target's program is in front
     KeyHeld,         // a modifier was still down 0.5 s on
     InputRefused,    // SendInput inserted fewer records than it was given
 };
 
 struct SendResult {
-    bool delivered = false;  // every record went in, and was read, while the target was in front
+    // The target's thread read the Z press with the target in front and its focus inside it.
+    bool delivered = false;
     SendStop stop = SendStop::None;
     // Not counted, but perhaps arrived: Z went down while the target was in front, and the run
     // stopped before the target's thread was seen to have read it.
     bool uncertain = false;
+    // A press of this delivery went in and another window of the target's thread took the focus
+    // before it was seen read there: that window may have it. Its title, for the report.
+    bool strayed = false;
+    std::wstring strayTitle;
+    // With ProgramWindowInFront, the title of that window.
+    std::wstring frontTitle;
 };
 
 // This thread has just taken a message from its queue: a run starts from the click handed to

@@ -92,10 +92,14 @@ void TakeSentMessages() {
 }
 
 // The target is looked at for its visibility before it is brought forward (the last of the checks
-// before the foreground call), and again once its thread has painted after the keys.
+// before the foreground call), and again each time its thread has painted after a record: the
+// last of those is the keys taken.
 BOOL IsWindowVisible(HWND window) {
     const BOOL result = real_desktop::IsWindowVisible(window);
-    if (window == g_target && !g_moments.empty()) Mark(g_moments.back().seen[kShown] ? kTaken : kShown, true);
+    if (window == g_target && !g_moments.empty()) {
+        if (g_moments.back().seen[kShown]) Mark(kTaken);
+        else Mark(kShown, true);
+    }
     return result;
 }
 
@@ -119,7 +123,12 @@ HWND GetForegroundWindow() {
 
 BOOL ShowWindow(HWND window, int command) {
     // The hand-back starts with our own window: the pause after the keys is over.
-    if (window != g_target && !g_moments.empty() && g_moments.back().seen[kTaken]) Mark(kPaused, /*onlyFirst=*/true);
+    if (window != g_target && !g_moments.empty() && g_moments.back().seen[kTaken]) {
+        Moments& m = g_moments.back();
+        Mark(kPaused, /*onlyFirst=*/true);
+        if (m.lastWait.start >= m.at[kTaken])
+            m.pauseOver = std::max(0.0, m.lastWait.end - m.lastWait.start - m.lastWait.asked);
+    }
     return real_desktop::ShowWindow(window, command);
 }
 
@@ -128,13 +137,12 @@ void WaitTakingSentMessages(DWORD ms) {
         g_moments.emplace_back();
         Mark(kSettle);
     }
-    // After the keys were taken, the one pause left is what remains of the 25 ms (none when the
-    // wait outlasted it).
-    const bool pause = !g_moments.empty() && g_moments.back().seen[kTaken];
+    // The last wait before the hand-back is what remains of the 25 ms after the keys were taken
+    // (none when the waits for them outlasted it): ShowWindow judges.
     const double start = Now();
     real_desktop::WaitTakingSentMessages(ms);
     if (ms == 50) Mark(kSettled);
-    if (pause) g_moments.back().pauseOver = std::max(0.0, Now() - start - double(ms));
+    if (!g_moments.empty()) g_moments.back().lastWait = {start, Now(), double(ms)};
 }
 
 BOOL SetForegroundWindow(HWND window) {

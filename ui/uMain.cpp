@@ -122,5 +122,5 @@ void TForm1::Button1Click(TObject*) {
     }
     // Clicks made while the loop ran would each start another run, or close the report.
     Application->DiscardInput();
-    if (delivered < count) ReportShortRun(delivered, count, result.stop, result.uncertain);
+    if (delivered < count) ReportShortRun(delivered, count, result);
 }

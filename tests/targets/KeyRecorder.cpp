@@ -28,6 +28,7 @@
 //                    close | minimize | hide | restore | modal | endmodal | focus | front
 //                    hang <ms, or 0 for good> | steal-after <window H> <ms> <n>
 //                    menu <ms> | sysmenu <ms> | menubar <ms> | moveloop <ms> | nofocus <ms, or 0 for good>
+//                    own <when> | ownaway
 //                  steal-after: the n-th time H comes to the front, the recorder takes the front
 //                  <ms> later. menu opens a popup menu of its own (TrackPopupMenu), sysmenu its
 //                  system menu (as Alt+Space does), menubar enters its menu bar from the keyboard
@@ -38,10 +39,14 @@
 //                  (SetFocus(NULL)) whenever the window is activated, for <ms>. Each command is
 //                  logged as "cmd <word>" when the window's thread carries it out; a loop, as
 //                  "loop <word> <GetGUIThreadInfo flags, hex>" as it closes, from inside it.
+//                  own: another top-level window of the thread, titled "<window title> own", takes
+//                  the front and the focus: at once (when 0), or as the thread reads the next Ctrl
+//                  press of the left key (1), Z press (2) or Z release (3), before the keys after it;
+//                  logged "own front" as it does. ownaway hides that window again.
 // The first line is
 //   ready <window handle> <process id>
 // and every keyboard message after it
-//   <message> <virtual key or character, hex> <lParam, hex> <main|edit|second|dialog> [shift] [ctrl]
+//   <message> <virtual key or character, hex> <lParam, hex> <main|edit|second|dialog|own> [shift] [ctrl]
 // with "shift" or "ctrl" when a Shift or Ctrl key was down (GetKeyState) as the message was read.
 // A recorder has no menu bar unless asked: Alt pressed and released alone does not put it in
 // menu mode, so the keys after it still reach the recorder's own loop.
@@ -63,6 +68,7 @@ HWND g_edit2 = nullptr;
 HWND g_focusChild = nullptr;  // where the focus goes when the main window gets it
 HWND g_second = nullptr;
 HWND g_dialog = nullptr;
+HWND g_own = nullptr;
 int g_closeAfter = 0;   // Ctrl releases before closing; 0: never
 int g_hangAfter = 0;    // Ctrl releases before the thread stops answering; 0: never
 HWND g_watched = nullptr;  // thief: the window whose activation it follows
@@ -75,11 +81,12 @@ constexpr UINT kCommand = WM_APP + 3;  // wParam: a Command, lParam: its argumen
 
 enum Command : WPARAM {
     kClose = 1, kMinimize, kHide, kRestore, kModal, kEndModal, kFocus, kFront, kHang,
-    kMenu, kSysMenu, kMenuBar, kMoveLoop, kNoFocus
+    kMenu, kSysMenu, kMenuBar, kMoveLoop, kNoFocus, kOwn, kOwnAway
 };
 const wchar_t* const kCommandWords[] = {L"",      L"close",   L"minimize", L"hide",    L"restore",
                                         L"modal", L"endmodal", L"focus",   L"front",   L"hang",
-                                        L"menu",  L"sysmenu", L"menubar",  L"moveloop", L"nofocus"};
+                                        L"menu",  L"sysmenu", L"menubar",  L"moveloop", L"nofocus",
+                                        L"own",   L"ownaway"};
 // A command carried out once N Ctrl releases have reached the window (the -after=N,MS options).
 struct Delayed {
     WPARAM command = 0;
@@ -90,6 +97,9 @@ Delayed g_delayed;
 WPARAM g_loop = 0;               // the loop open now, while it is open
 ULONGLONG g_noFocusUntil = 0;    // nofocus: GetTickCount64 until which activation drops the focus
 bool g_noFocusForGood = false;
+// own: the key message at whose reading the own window takes the front (0: none armed).
+enum OwnMoment { kOwnNow, kOwnAfterCtrl, kOwnAfterZ, kOwnAfterZUp };
+int g_ownArmed = 0;
 std::wstring g_commandFile;
 std::wstring g_title;
 HINSTANCE g_instance = nullptr;
@@ -120,6 +130,33 @@ const char* KeyMessageName(UINT message) {
     }
 }
 
+// Zedtap presses the left Ctrl; the user's Ctrl, the right one, carries the extended bit.
+bool ArmedKey(const MSG& msg) {
+    constexpr LPARAM kExtended = 1 << 24;
+    switch (g_ownArmed) {
+    case kOwnAfterCtrl: return msg.message == WM_KEYDOWN && msg.wParam == VK_CONTROL && !(msg.lParam & kExtended);
+    case kOwnAfterZ: return msg.message == WM_KEYDOWN && msg.wParam == 'Z';
+    case kOwnAfterZUp: return msg.message == WM_KEYUP && msg.wParam == 'Z';
+    default: return false;
+    }
+}
+
+// From the window's thread, as a program opening another window of its own does: the keys it
+// reads from here on go to that window.
+void OwnWindowToFront() {
+    if (!g_own) {
+        RECT r{};
+        GetWindowRect(g_main, &r);
+        g_own = CreateWindowExW(0, L"ZedtapKeyRecorder", (g_title + L" own").c_str(), WS_OVERLAPPEDWINDOW,
+                                r.left + 60, r.top + 60, 300, 160, nullptr, nullptr, g_instance, nullptr);
+        if (!g_own) return;
+    }
+    ShowWindow(g_own, SW_SHOW);
+    SetForegroundWindow(g_own);
+    SetFocus(g_own);
+    WriteLine("own front\n");
+}
+
 void Record(const MSG& msg) {
     const char* name = KeyMessageName(msg.message);
     if (!name) return;
@@ -129,6 +166,7 @@ void Record(const MSG& msg) {
                         : msg.hwnd == g_main   ? "main"
                         : msg.hwnd == g_second ? "second"
                         : msg.hwnd == g_dialog ? "dialog"
+                        : msg.hwnd == g_own    ? "own"
                                                : "other";
     // The key state as the thread sees it at this message: a Z read with Ctrl up is a plain Z.
     std::snprintf(line, sizeof line, "%s %02X %08X %s%s%s\n", name, unsigned(msg.wParam), unsigned(msg.lParam), where,
@@ -138,6 +176,10 @@ void Record(const MSG& msg) {
         PostMessageW(g_main, WM_CLOSE, 0, 0);
     if (g_hangAfter && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && --g_hangAfter == 0)
         for (;;) Sleep(INFINITE);
+    if (g_ownArmed && ArmedKey(msg)) {
+        g_ownArmed = 0;
+        OwnWindowToFront();
+    }
     if (g_delayed.releases && msg.message == WM_KEYUP && msg.wParam == VK_CONTROL && --g_delayed.releases == 0)
         PostMessageW(g_main, kCommand, g_delayed.command, g_delayed.ms);
 }
@@ -293,6 +335,13 @@ void CarryOut(WPARAM command, LPARAM argument) {
         g_noFocusForGood = argument == 0;
         g_noFocusUntil = GetTickCount64() + ULONGLONG(argument);
         if (GetActiveWindow() == g_main) SetFocus(nullptr);
+        break;
+    case kOwn:
+        g_ownArmed = int(argument);
+        if (g_ownArmed == kOwnNow) OwnWindowToFront();
+        break;
+    case kOwnAway:
+        if (g_own) ShowWindow(g_own, SW_HIDE);
         break;
     }
 }

@@ -26,8 +26,9 @@ import time
 from collections import Counter
 from contextlib import contextmanager
 
-from zedtap_drive import (close_report, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
-                          Recorder, app_title, ask_probe, centre, click, find_x_window, key, launch, probe, report_box, scaled,
+from zedtap_drive import (close_report, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, RELEASES, TITLE, VK_CONTROL, VK_SHIFT, VK_Z,
+                          Recorder, app_title, ask_probe, centre, click, find_x_window, key, launch, probe, report_box,
+                          named_stray, report_parts, scaled, z_presses,
                           wait_for, wine_env, xdotool)
 
 VK_MENU = 0x12
@@ -48,7 +49,10 @@ EVENTS = {
     "minimize": (0.03, {None, "minimized", "stolen", "late"}),
     "hide": (0.03, {None, "stolen", "late"}),
     # Its dialog takes the front and the focus of the target's thread: outside the target.
-    "modal": (0.03, {None, "blocked", "stolen", "late", "focusout"}),
+    "modal": (0.03, {None, "blocked", "program", "stolen", "late", "focusout"}),
+    # Another top-level window of the target's thread takes the front and the focus, at once or
+    # as the thread reads one of the batch's keys.
+    "own-window": (0.03, {None, "program"}),
     # The focus moves from one of its edits to the other: it stays inside.
     "focus": (0.03, {None}),
     # Its thread takes nothing from its queue for up to 3 s: less than the system calls hung.
@@ -70,10 +74,9 @@ EVENTS = {
     "click-other": (0.03, {None, "stolen", "late"}),
 }
 LEFT_ALONE = {None}
-# Events after which the press that the report calls perhaps arrived may have reached the
-# target program's dialog instead: its thread opened the dialog before it read the keys already
-# in its queue (a program's posted messages come before its input).
-PRESS_TO_OWN_DIALOG = {"modal"}
+# The target program's window that each event puts in front, by its name in the recorder's log:
+# keys the target's thread read there are allowed only when the report names that window.
+PROGRAM_WINDOW = {"modal": "dialog", "own-window": "own"}
 TARGETS = 3  # recorder targets on the desktop at a time
 QUIET_END = 20  # s without a key after which a run with no report is over
 REPORT_GRACE = 2  # s a run whose target has every key is given to show a report
@@ -82,13 +85,16 @@ REPORT_GRACE = 2  # s a run whose target has every key is given to show a report
 TARGET_COMMANDS = {"close": None, "minimize": None, "hide": None, "modal": None, "focus": None,
                    "hang": (200, 3000), "hang-for-good": (0, 0), "menu": (100, 2000), "sysmenu": (100, 2000),
                    "menubar": (100, 2000), "moveloop": (100, 2000), "nofocus": (200, 3000),
-                   "nofocus-for-good": (0, 0)}
+                   "nofocus-for-good": (0, 0), "own-window": None}
 # Events after which the target is of no more use: it is ended and another takes its place.
-RETIRES = {"close", "hang-for-good", "nofocus-for-good"}
+RETIRES = {"close", "hang-for-good", "nofocus-for-good", "own-window"}
+# own <when>: at once, or as the thread reads Ctrl down, Z down or Z up.
+OWN_MOMENT_NAMES = ("at once", "as Ctrl down is read", "as Z down is read", "as Z up is read")
+OWN_MOMENTS = len(OWN_MOMENT_NAMES)
 
 
 def command_word(event):
-    return event.removesuffix("-for-good")
+    return "own" if event == "own-window" else event.removesuffix("-for-good")
 
 
 def count_for(rng):
@@ -117,12 +123,6 @@ def user_key(message, code, lparam):
     return code in (VK_SHIFT, VK_MENU) or (code == VK_CONTROL and lparam & EXTENDED)
 
 
-def carried_out(recorder):
-    """The commands the recorder's window thread has carried out, in order."""
-    with open(recorder.log) as f:
-        return [line.split()[1] for line in f.read().split("\n")[:-1] if line.startswith("cmd ")]
-
-
 def logged(recorder):
     """(message, code, lParam, window, Ctrl held) of every key message the recorder logged."""
     return [(m, c, l, w, ctrl) for (m, c, l, w, _), (_, _, ctrl) in zip(recorder.entries(), recorder.ctrl_states())]
@@ -147,14 +147,6 @@ class Verdict:
 TARGET_WINDOWS = ("edit", "edit2", "main")  # the target window and its controls, in its log
 
 
-def one_uncertain_press(keys, match, taken):
-    """The keys are at most the one press the report calls perhaps arrived, and the target's own
-    count is the sure part of the report."""
-    if not match or not match[4] or int(match[1]) != taken:
-        return False
-    return (all(c in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) for _, c in keys)
-            and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_Z) <= 1
-            and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_CONTROL) <= 1)
 
 
 def judge(count, event, target_title, entries, text):
@@ -173,20 +165,22 @@ def judge(count, event, target_title, entries, text):
     if len(z_downs) > v.taken:
         v.tally["Z read with Ctrl up"] += len(z_downs) - v.taken
         v.failures.append(f"{len(z_downs) - v.taken} Z reached the target with Ctrl up")
-    match = REPORT.match(text) if text is not None else None
+    parts = report_parts(text) if text is not None else None
+    stray = parts[4] if parts else None
     elsewhere = {}
     for title, log in entries.items():
-        keys = [(m, c) for m, c, l, w, _ in log if (title != target_title or w not in TARGET_WINDOWS)
-                and (m, c) not in RELEASES and not user_key(m, c, l)]
-        if keys:
-            elsewhere[title] = keys
-    own = elsewhere.get(target_title)
-    if own and event in PRESS_TO_OWN_DIALOG and one_uncertain_press(own, match, v.taken):
-        # The target's thread read the uncertain press after it had moved its focus to the
-        # dialog it opened: counted apart, the rest is held as strictly as ever.
-        v.tally["uncertain press taken by the target's dialog"] += 1
-        v.notes.append("the uncertain press went to the target's dialog")
-        del elsewhere[target_title]
+        for m, c, l, w, _ in log:
+            if (title == target_title and w in TARGET_WINDOWS) or (m, c) in RELEASES or user_key(m, c, l):
+                continue
+            elsewhere.setdefault(title if title != target_title else f"{title} {w}", []).append((m, c))
+    # What another window of the target's program read, apart: the key the thread read there
+    # after it moved its focus, which only a report that names that window allows.
+    own = {name: keys for name, keys in elsewhere.items() if name.startswith(target_title + " ")}
+    for name, keys in own.items():
+        v.tally["presses read by another window of the target's program"] += 1
+        if named_stray(keys, name, stray):
+            v.tally["... named by the report"] += 1
+            del elsewhere[name]
     if elsewhere:
         v.tally["keys elsewhere"] += sum(len(k) for k in elsewhere.values())
         v.failures.append(f"keys reached other windows: {elsewhere}")
@@ -197,13 +191,24 @@ def judge(count, event, target_title, entries, text):
             v.failures.append(f"no report, but the target took {v.taken} of {count} (event {event or 'none'})")
         return v
     said = ()
-    if not match:
+    if not parts:
         v.failures.append(f"a report that does not read as one: {text!r}")
         v.reason = "?"
     else:
-        delivered, asked, title, perhaps, why = int(match[1]), int(match[2]), match[3], match[4], match[5]
-        v.reason = next((k for k, r in REASONS.items() if r == why), "?")
-        said = (delivered, delivered + 1) if perhaps else (delivered,)
+        delivered, asked, title, perhaps, _, v.reason, front = parts
+        # The press the report says may have gone to another window of its program went to the
+        # target or there, or was cut short before its Z.
+        said = (delivered, delivered + 1) if perhaps or stray else (delivered,)
+        went = sum(z_presses(k) for n, k in own.items() if n == stray)
+        if stray and v.taken + went > delivered + 1:
+            v.failures.append(f"more than the one press named for {stray!r}: the target took {v.taken}, "
+                              f"that window {went}: {text!r}")
+        elif stray and v.taken == delivered + 1:
+            v.tally["named presses that reached the target"] += 1
+        for named in {stray, front} - {None}:
+            if named != f"{target_title} {PROGRAM_WINDOW.get(event, '?')}":
+                v.tally["wrong reasons"] += 1
+                v.failures.append(f"the report names {named!r} after event {event or 'none'}: {text!r}")
         if asked != count or title != target_title:
             v.failures.append(f"the report names {asked} and {title!r}, the run was {count} to {target_title!r}")
         if delivered >= count:
@@ -211,7 +216,7 @@ def judge(count, event, target_title, entries, text):
     if v.reason not in allowed:
         v.tally["wrong reasons"] += 1
         v.failures.append(f"reason {v.reason!r} after event {event or 'none'}: {text!r}")
-    if match and v.taken not in said:
+    if parts and v.taken not in said:
         v.tally["miscounts"] += 1
         v.failures.append(f"the report says {said}, the target took {v.taken}: {text!r}")
     return v
@@ -486,6 +491,10 @@ class Soak:
             else:
                 self.touched.add(which)
                 xdotool("windowactivate", self.bystander_apps[which][2])
+        elif name == "own-window":
+            moment = self.rng.randrange(OWN_MOMENTS)
+            self.events[f"own-window, {OWN_MOMENT_NAMES[moment]}"] += 1
+            target.command(f"own {moment}")
         elif name in TARGET_COMMANDS:
             span = TARGET_COMMANDS[name]
             if span is None:
@@ -599,7 +608,7 @@ class Soak:
         with self.stage("set-up"):
             self.set_up_run(target, count)
         marks = self.run_marks = self.marks()
-        commands_before = len(carried_out(target))
+        commands_before = len(target.carried_out())
         if event == "front-after-target":
             self.thief.command(f"steal-after {target.handle} {self.rng.randint(0, 30)} {self.rng.randint(1, count)}")
             time.sleep(0.05)  # the thief reads its commands every 5 ms
@@ -634,7 +643,7 @@ class Soak:
             self.tally["asked"] += count
             if made:
                 self.events[event] += 1
-                if event in TARGET_COMMANDS and command_word(event) not in carried_out(target)[commands_before:]:
+                if event in TARGET_COMMANDS and command_word(event) not in target.carried_out()[commands_before:]:
                     self.events[f"{event}, not yet carried out at the check"] += 1
             if answer is None or not answer["answered"]:
                 self.tally["no answer"] += 1
@@ -785,7 +794,10 @@ class Soak:
             ("unreported shortfalls", self.tally["unreported shortfalls"]),
             ("wrong reasons", self.tally["wrong reasons"]),
             ("Z read with Ctrl up", self.tally["Z read with Ctrl up"]),
-            ("uncertain press taken by the target's dialog", self.tally["uncertain press taken by the target's dialog"]),
+            ("presses read by another window of the target's program",
+             self.tally["presses read by another window of the target's program"]),
+            ("... of them named by the report", self.tally["... named by the report"]),
+            ("named presses that reached the target instead", self.tally["named presses that reached the target"]),
             ("miscounts (report against target)", self.tally["miscounts"]),
             ("Ctrl releases more than presses", self.tally["Ctrl releases more than presses"]),
             ("no answer after a run", self.tally["no answer"]),

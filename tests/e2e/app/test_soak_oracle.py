@@ -28,8 +28,15 @@ def at(window, *keys):
     return [(m, c, l, window, ctrl) for m, c, l, ctrl in keys]
 
 
-def report(delivered, asked, why, perhaps=False):
-    return f'{delivered} of {asked} Ctrl+Z reached the window "{T}"{", and perhaps one more" if perhaps else ""}.\n\n{why}'
+def report(delivered, asked, why, perhaps=False, stray=None):
+    named = (f'\nThe Ctrl+Z after them may have gone, whole or in part, to another window of its program, "{stray}".'
+             if stray else "")
+    return (f'{delivered} of {asked} Ctrl+Z reached the window "{T}"{", and perhaps one more" if perhaps else ""}.'
+            f'{named}\n\n{why}')
+
+
+def in_front(window):
+    return f'Another window of its program, "{window}", is in front.'
 
 
 STOLEN = "Another window came to the front during the delivery."
@@ -112,15 +119,38 @@ CASES = [
      1, "disabled", ["reason 'disabled' after event close"], {"wrong reasons": 1}),
     ("closed, reported as closed", 4, "close", at("edit", *PRESS), [], report(1, 4, GONE),
      1, "gone", [], {}),
-    ("the uncertain press in the target's dialog", 4, "modal", at("edit", *PRESS) + at("dialog", *PRESS), [],
+    # A window of the target's own thread may read the press the report names for it, and only that.
+    ("the press in the target's dialog, named", 4, "modal", at("edit", *PRESS) + at("dialog", *PRESS), [],
+     report(1, 4, in_front(f"{T} dialog"), stray=f"{T} dialog"),
+     1, "program", [], {"presses read by another window of the target's program": 1, "... named by the report": 1}),
+    ("the press in the target's dialog, unnamed", 4, "modal", at("edit", *PRESS) + at("dialog", *PRESS), [],
      report(1, 4, STOLEN, True),
-     1, "stolen", [], {"uncertain press taken by the target's dialog": 1}),
+     1, "stolen", ["keys reached other windows"],
+     {"presses read by another window of the target's program": 1, "keys elsewhere": 3}),
     ("two presses in the target's dialog", 4, "modal", at("edit", *PRESS) + at("dialog", *PRESS * 2), [],
-     report(1, 4, STOLEN, True),
-     1, "stolen", ["keys reached other windows"], {"keys elsewhere": 6}),
+     report(1, 4, in_front(f"{T} dialog"), stray=f"{T} dialog"),
+     1, "program", ["keys reached other windows", "more than the one press named for"],
+     {"presses read by another window of the target's program": 1, "keys elsewhere": 6}),
     ("a press in the dialog with no perhaps", 4, "modal", at("edit", *PRESS) + at("dialog", *PRESS), [],
      report(1, 4, BLOCKED),
-     1, "blocked", ["keys reached other windows"], {"keys elsewhere": 3}),
+     1, "blocked", ["keys reached other windows"],
+     {"presses read by another window of the target's program": 1, "keys elsewhere": 3}),
+    # The named press went to the target: its thread read it before it moved its focus.
+    ("the named press in the target", 4, "own-window", at("edit", *PRESS * 2), [],
+     report(1, 4, in_front(f"{T} own"), stray=f"{T} own"),
+     2, "program", [], {"named presses that reached the target": 1}),
+    ("the named press in both", 4, "own-window", at("edit", *PRESS * 2) + at("own", *PRESS), [],
+     report(1, 4, in_front(f"{T} own"), stray=f"{T} own"),
+     2, "program", ["more than the one press named for"],
+     {"presses read by another window of the target's program": 1, "... named by the report": 1}),
+    ("a press in the own window, the dialog named", 4, "own-window", at("edit", *PRESS) + at("own", *PRESS), [],
+     report(1, 4, in_front(f"{T} own"), stray=f"{T} dialog"),
+     1, "program", ["keys reached other windows", "the report names"],
+     {"presses read by another window of the target's program": 1, "keys elsewhere": 3, "wrong reasons": 1}),
+    ("the own window in front, called stolen", 4, "own-window", at("edit", *PRESS), [], report(1, 4, STOLEN),
+     1, "stolen", ["reason 'stolen' after event own-window"], {"wrong reasons": 1}),
+    ("a window of its program named with no event", 4, None, at("edit", *PRESS), [], report(1, 4, in_front(f"{T} own")),
+     1, "program", ["the report names", "reason 'program' after event none"], {"wrong reasons": 2}),
     ("the report names another count", 5, "hang", at("edit", *PRESS * 2), [], report(2, 6, UNREAD),
      2, "unread", ["the report names 6 and"], {}),
     ("a report that does not parse", 2, None, at("edit", *PRESS), [], "Something went wrong.",

@@ -23,7 +23,8 @@ import threading
 import time
 import unittest
 
-from zedtap_drive import (close_report, APP_TITLE, BUTTON_CAPTION, CTRL_Z_CHAR, PATHS, PROBE_FAILURE, REASONS, RELEASES, REPORT,
+from zedtap_drive import (close_report, named_stray, report_parts, z_presses, APP_TITLE, BUTTON_CAPTION, CTRL_Z_CHAR, PATHS,
+                          PROBE_FAILURE, REASONS, RELEASES,
                           TITLE, VK_CONTROL, VK_SHIFT, VK_Z, Recorder, RecorderError, ask_probe, centre, click,
                           ctrl_z_presses, find_x_window, key, launch, probe, report_box, scaled, wait_for, wine_env,
                           windows_path, xdotool, app_title)
@@ -520,29 +521,39 @@ class DeliveryPromiseTest(ZedtapTest):
         taken = sum(1 for m, c in target_keys if (m, c) == ("WM_KEYDOWN", VK_Z))
         counted = [f for f in self.chosen.key_fields()[self.marks.get(id(self.chosen), 0):] if f[3] in ("edit", "main")]
         self.assertEqual(z_without_ctrl(counted), [], "a Z was read with Ctrl up: a plain Z")
-        # Every window but the target's own: the other recorders and the target program's other
-        # windows.
+        parts = report_parts(found[0]) if found else None
+        self.assertTrue(parts or not found, f"the report: {found and found[0]!r}")
+        stray = parts[4] if parts else None
+        # Every window but the target's own: the other recorders, and the target program's other
+        # windows, which may have only the one press the report names for them.
         elsewhere = {r.title: [(m, c) for m, c, w, _ in self.new_records(r) if (m, c) not in RELEASES
                                and (m, c) not in allowed_in_target]
                      for r in self.others}
-        elsewhere["the target program's other windows"] = [
-            (m, c) for m, c, w, _ in self.new_records(self.chosen)
-            if w not in ("edit", "main") and (m, c) not in RELEASES]
+        for m, c, w, _ in self.new_records(self.chosen):
+            if w not in ("edit", "main") and (m, c) not in RELEASES:
+                elsewhere.setdefault(f"{self.chosen.title} {w}", []).append((m, c))
+        self.program_windows = {k: v for k, v in elsewhere.items() if k.startswith(self.chosen.title + " ") and v}
+        for k, v in self.program_windows.items():
+            if named_stray(v, k, stray):
+                del elsewhere[k]
         self.assertEqual({k: v for k, v in elsewhere.items() if v}, {}, "keys reached other windows")
         reason = None
+        self.last_report = parts
         if found:
             text = found[0]
-            match = REPORT.match(text)
-            self.assertIsNotNone(match, f"the report: {text!r}")
-            delivered, asked, title, perhaps, why = int(match[1]), int(match[2]), match[3], match[4], match[5]
+            delivered, asked, title, perhaps, _, reason, front = parts
             self.assertEqual(asked, loops)
             self.assertEqual(title, self.chosen_quoted)
-            self.assertIn(why, REASONS.values())
-            reason = next(k for k, v in REASONS.items() if v == why)
+            self.assertNotEqual(reason, "?", f"the report: {text!r}")
             # "and perhaps one more": the stopping delivery's Z went down while the target was in
             # front, and whether its thread read it before the change cannot be seen from outside.
-            said = (delivered, delivered + 1) if perhaps else (delivered,)
+            # One named for another window of its program went there or to the target, or was cut
+            # short before its Z.
+            said = (delivered, delivered + 1) if perhaps or stray else (delivered,)
             self.assertIn(taken, said, f"the report says {delivered}, the target took {taken}: {text!r}")
+            if stray:
+                went = sum(z_presses(v) for k, v in self.program_windows.items() if k == stray)
+                self.assertLessEqual(taken + went, delivered + 1, f"the named press reached two windows: {text!r}")
             self.assertLess(delivered, loops, "a report of a run that delivered everything")
             self.assertTrue(close_report(), "the report did not close")
         else:
@@ -582,9 +593,33 @@ class DeliveryPromiseTest(ZedtapTest):
         return box.window["rect"] if box else None
 
     @target_options("second")
-    def test_second_window_of_the_target_program_taking_the_front_gets_no_key(self):
+    def test_second_window_of_the_target_program_taking_the_front_gets_no_key_and_is_named(self):
+        # It takes the front each time the target is activated, before the target's thread could
+        # read a key: nothing is sent, and the report names it.
         taken, reason = self.send_run(10)
-        self.assertIn(reason, (None, "stolen", "late"))
+        self.assertEqual((taken, reason), (0, "program"))
+        self.assertEqual(self.last_report[6], f"{CHOSEN_TITLE} second")
+
+    @target_options("commands")
+    def test_own_window_opened_mid_batch_gets_at_most_the_press_the_report_names(self):
+        # Run after run, the target's thread gives the front and the focus to another window of
+        # its own as it reads the third delivery's Ctrl press, Z press or Z release.
+        own = f"{CHOSEN_TITLE} own"
+        for moment in (1, 2, 3, 1, 2, 3):
+            with self.subTest(moment=moment):
+                taken, reason = self.send_run(
+                    6, during=lambda: wait_for(lambda: self.taken() >= 2, 20) and self.chosen.command(f"own {moment}"))
+                self.assertEqual(reason, "program")
+                self.assertEqual(self.last_report[6], own, "the window in front")
+                if moment == 3:
+                    # The Z press was read in the target before: it counts, and nothing is named.
+                    self.assertIsNone(self.last_report[4])
+                    self.assertEqual(self.program_windows, {})
+                elif self.program_windows:
+                    self.assertEqual(self.last_report[4], own, "a press reached the own window unnamed")
+                hidden = self.chosen.carried_out().count("ownaway")
+                self.chosen.command("ownaway")
+                self.assertTrue(wait_for(lambda: self.chosen.carried_out().count("ownaway") > hidden, 10))
 
     @target_options("minimized")
     def test_minimized_target_is_restored_and_takes_every_key_in_its_edit(self):

@@ -307,6 +307,11 @@ class Recorder:
         """(message, code, Ctrl held) of every key message recorded so far."""
         return [(f[0], int(f[1], 16), "ctrl" in f[4:]) for f in self.key_fields()]
 
+    def carried_out(self):
+        """The commands the recorder's window thread has carried out, in order."""
+        with open(self.log) as f:
+            return [line.split()[1] for line in f.read().split("\n")[:-1] if line.startswith("cmd ")]
+
     def command(self, text):
         """Hands the recorder (started with the "commands" option) one command, whole."""
         part = self.log + ".cmd.part"
@@ -336,7 +341,11 @@ def app_title():
     return os.path.splitext(os.path.basename(PATHS.zedtap))[0]
 
 
-REPORT = re.compile(r'^(\d+) of (\d+) Ctrl\+Z reached the window "(.*)"(, and perhaps one more)?\.\n\n(.*)$', re.S)
+REPORT = re.compile(r'^(\d+) of (\d+) Ctrl\+Z reached the window "([^\n]*)"(, and perhaps one more)?\.'
+                    r'(?:\nThe Ctrl\+Z after them may have gone, whole or in part, to another window of its program, "([^\n]*)"\.)?'
+                    r'\n\n(.*)$', re.S)
+# The reason that names a window of the target's program in front: its title.
+PROGRAM_IN_FRONT = re.compile(r'^Another window of its program, "(.*)", is in front\.$', re.S)
 REASONS = {
     "gone": "The window was closed, or its handle now names another program's window.",
     "hung": "The window stopped responding.",
@@ -355,6 +364,33 @@ REASONS = {
     "own": "Zedtap does not send keys to its own windows.",
     "refused": "Windows refused the keys.",
 }
+
+
+def report_parts(text):
+    """(delivered, asked, title, perhaps, stray window's title or None, reason's key, the window the
+    reason names or None) of a report's text, or None when it does not read as one."""
+    match = REPORT.match(text)
+    if not match:
+        return None
+    why = match[6]
+    front = PROGRAM_IN_FRONT.match(why)
+    reason = "program" if front else next((k for k, r in REASONS.items() if r == why), "?")
+    return (int(match[1]), int(match[2]), match[3], bool(match[4]), match[5], reason, front[1] if front else None)
+
+
+def z_presses(keys):
+    """How many of the (message, code) keys are presses of Z."""
+    return sum(1 for m, c in keys if m in ("WM_KEYDOWN", "WM_SYSKEYDOWN") and c == VK_Z)
+
+
+def named_stray(keys, window_title, stray):
+    """Whether the keys, read by the window of the target's program titled window_title, are the
+    one press the report said may have gone there (stray: the title it named, or None): at most
+    one Ctrl press, one Z press and what Z typed."""
+    return (window_title == stray and all(c in (VK_CONTROL, VK_Z, CTRL_Z_CHAR) for _, c in keys)
+            and z_presses(keys) <= 1 and sum(1 for m, c in keys if m == "WM_KEYDOWN" and c == VK_CONTROL) <= 1)
+
+
 # Keys that follow a keystroke cut short wherever the foreground went: the releases.
 RELEASES = {("WM_KEYUP", VK_CONTROL), ("WM_KEYUP", VK_Z)}
 VK_SHIFT = 0x10

@@ -172,12 +172,12 @@ Steps Front(int notInFront, int noFocus) {
                  {"GetGUIThreadInfo", {kThread}}};
 }
 
-// No modifier down at the first look, then the layout's Z.
+// No modifier down at the first look; the fine clock read, as the keys begin; the layout's Z.
 Steps Modifiers() {
     Steps calls = {{"GetTickCount64", {}}};
     for (int key : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN})
         calls.push_back({"GetAsyncKeyState", {key}});
-    return calls + Steps{{"VkKeyScanW", {90}}};
+    return calls + Steps{{"QueryPerformanceCounter", {}}, {"VkKeyScanW", {90}}};
 }
 
 // One record: T's thread in no loop and T still in front, looked at last, then the record alone.
@@ -192,9 +192,6 @@ Steps Release() { return {{"SendInput", {1, kRecordSize}}}; }
 // so its thread has read the Z.
 Steps ZRead() { return {{"InvalidateRect", {t, 0, 0, 1, 1, FALSE}}, {"GetTickCount64", {}}, {"GetUpdateRect", {t, FALSE}}}; }
 
-// The modifiers, then the four records each with its checks.
-Steps Keys() { return Modifiers() + Times(4, Record()); }
-
 // One look after the keys: T in front, and whether the pixel is painted.
 Steps Look() { return {{"GetForegroundWindow", {}}, {"GetUpdateRect", {t, FALSE}}}; }
 
@@ -204,12 +201,15 @@ Steps Unread() { return Steps{{"GetGUIThreadInfo", {kThread}}, {"GetTickCount64"
 // Painted: its thread still in no loop, T visible and not minimized, so the keys were read.
 Steps Read() { return {{"GetGUIThreadInfo", {kThread}}, {"IsWindowVisible", {t}}, {"IsIconic", {t}}}; }
 
-// The keys are in (the fine clock read); the pixel asked for, and looked at until painted, after
-// `polls` looks that find it not.
+// A record is in: the pixel asked for, and looked at until painted, after `polls` looks that find
+// it not.
 Steps Taken(int polls) {
-    return Steps{{"QueryPerformanceCounter", {}}, {"InvalidateRect", {t, 0, 0, 1, 1, FALSE}}, {"GetTickCount64", {}}} +
-           Times(polls, Look() + Unread()) + Look() + Read();
+    return Steps{{"InvalidateRect", {t, 0, 0, 1, 1, FALSE}}, {"GetTickCount64", {}}} + Times(polls, Look() + Unread()) +
+           Look() + Read();
 }
+
+// The modifiers, then the four records, each with its checks and read before the next goes in.
+Steps Keys() { return Modifiers() + Times(4, Record() + Taken(0)); }
 
 // The time since the keys on the fine clock, and the rest of the 25 ms pause, `ms`, when any.
 Steps Rest(long long ms) {
@@ -248,7 +248,7 @@ TEST_P(DeliverySequence, MakesExactlyTheseCallsInThisOrder) {
     EXPECT_TRUE(result.delivered);
     EXPECT_EQ(result.stop, SendStop::None);
     ExpectCalls(step::Checks() + step::Front(c.foregroundArrivesAfter, c.focusArrivesAfter) + step::Keys() +
-                step::Taken(0) + step::Rest(25) + step::HandBack(c.showOwnWindowResult));
+                step::Rest(25) + step::HandBack(c.showOwnWindowResult));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeliverySequence,
@@ -400,18 +400,18 @@ TEST_P(StolenForeground, GivesOnlyReleasesAfterTheChangeAndStops) {
 INSTANTIATE_TEST_SUITE_P(
     Records, StolenForeground,
     ::testing::Values(StealCase{1, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, false, false},
-                      // Z up and Ctrl up are the releases here.
+                      // Z up and Ctrl up are the releases here; its thread read the Z, but
+                      // perhaps only once the change had reached it.
                       StealCase{2, CtrlZ(), false, true},
-                      StealCase{3, CtrlZ(), false, true},
-                      // All four went in while the target was in front, but the change reaches
-                      // its thread before the keys it has not read: they are dropped, unless it
-                      // read them just before.
-                      StealCase{4, CtrlZ(), false, true}));
+                      // Its thread had read the Z press in front with the focus inside before
+                      // the next record went in: that Ctrl+Z arrived.
+                      StealCase{3, CtrlZ(), true, false},
+                      StealCase{4, CtrlZ(), true, false}));
 
 // Under Wine a thread reading the last key in its queue takes on the desktop's key state of that
 // moment: a Ctrl release sent before the target read its Z would make that Z a plain one. So with
 // Z down when the front changes, the releases wait until the target has read it, for 0.5 s at
-// most. The keys go in at 50 ms, after the settling pause.
+// most. The keys go in at 50 ms, after the settling pause; the Ctrl press is read at once.
 struct UnreadZCase {
     const char* name;
     int readAfter;         // looks at the target's focus that find it not yet painted (-1: never)
@@ -424,11 +424,12 @@ class UnreadZ : public ScriptedSender, public ::testing::WithParamInterface<Unre
 TEST_P(UnreadZ, KeysStayDownUntilTheTargetHasReadItsZ) {
     const auto& c = GetParam();
     SurveyTarget();
-    Desk().inputTakenAfter = c.readAfter;
     std::vector<ULONGLONG> at;
     Desk().afterInput = [&](const INPUT&) {
         at.push_back(Desk().now);
-        if (at.size() == 2) scripted::StealForeground(Other());  // as Z went down
+        if (at.size() != 2) return;
+        Desk().inputTakenAfter = c.readAfter;
+        scripted::StealForeground(Other());  // as Z went down
     };
     const SendResult result = SendCtrlZ();
     EXPECT_FALSE(result.delivered);
@@ -457,41 +458,169 @@ TEST_F(ScriptedSender, ForegroundChangeBeforeTheFirstRecordInjectsNothing) {
     EXPECT_EQ(Desk().Count("SendInput"), 0);
 }
 
+// ---- another window of the target's program takes the front --------------------------------------
+
+const HWND kPalette = reinterpret_cast<HWND>(std::intptr_t(0x2A0600));  // a window of the target's thread
+
+struct OwnWindowCase {
+    int afterRecord;         // the palette takes the front and the focus once this many records went in
+    std::vector<INPUT> tail;  // the second delivery's records
+    const wchar_t* text;     // the report
+    friend void PrintTo(const OwnWindowCase& c, std::ostream* out) { *out << "after record " << c.afterRecord; }
+};
+
+class OwnWindowMidBatch : public ScriptedSender, public ::testing::WithParamInterface<OwnWindowCase> {};
+
+// The target's thread activates its palette while one record waits in its queue: that record goes
+// to the palette. A press not seen read in the target is reported as perhaps the palette's, by its
+// title, and not counted; a Z press read before the change counts. Only releases follow, and the
+// run stops.
+TEST_P(OwnWindowMidBatch, NamesTheWindowThatMayHaveTheKeysAndCountsOnlyWhatTheTargetRead) {
+    const auto& c = GetParam();
+    Survey({{kTarget, kTargetPid, L"target"}, {kPalette, kTargetPid, L"target's palette"}, {Other(), 77, L"decoy"}},
+           kTarget);
+    Desk().inputTakenAfter = 2;  // each record is read two looks after it went in
+    int in = 0;
+    Desk().afterInput = [&](const INPUT&) {
+        if (++in == 4 + c.afterRecord) scripted::StealForeground(kPalette);
+    };
+    Form1->SpinEdit1->SetText(L"3");
+    Form1->Button1Click(nullptr);
+    const auto records = scripted::Records();
+    ASSERT_EQ(records.size(), 4 + c.tail.size());
+    ExpectRecords(std::vector<INPUT>(records.begin() + 4, records.end()), c.tail);
+    ASSERT_EQ(Desk().boxes.size(), 1u);
+    EXPECT_EQ(Desk().boxes[0].text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, OwnWindowMidBatch,
+    ::testing::Values(
+        OwnWindowCase{1, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
+                      L"1 of 3 Ctrl+Z reached the window \"target\".\nThe Ctrl+Z after them may have gone, whole or "
+                      L"in part, to another window of its program, \"target's palette\".\n\nAnother window of its "
+                      L"program, \"target's palette\", is in front."},
+        OwnWindowCase{2, CtrlZ(),
+                      L"1 of 3 Ctrl+Z reached the window \"target\".\nThe Ctrl+Z after them may have gone, whole or "
+                      L"in part, to another window of its program, \"target's palette\".\n\nAnother window of its "
+                      L"program, \"target's palette\", is in front."},
+        // The Z press was read in the target: only a release may have reached the palette.
+        OwnWindowCase{3, CtrlZ(),
+                      L"2 of 3 Ctrl+Z reached the window \"target\".\n\nAnother window of its program, \"target's "
+                      L"palette\", is in front."},
+        OwnWindowCase{4, CtrlZ(),
+                      L"2 of 3 Ctrl+Z reached the window \"target\".\n\nAnother window of its program, \"target's "
+                      L"palette\", is in front."}));
+
+// The foreground looked at a moment before the thread's state: the target's thread activated its
+// palette in between. The focus is not in the target, and the palette is the reason, by name.
+TEST_F(ScriptedSender, PaletteActivatedBetweenTheLooksIsNamed) {
+    Survey({{kTarget, kTargetPid, L"target"}, {kPalette, kTargetPid, L"target's palette"}}, kTarget);
+    bool armed = false;
+    Desk().afterInput = [&](const INPUT&) { armed = true; };
+    Desk().onCall = [&](const std::string& call) {
+        if (armed && call == "GetGUIThreadInfo") {
+            armed = false;
+            scripted::StealForeground(kPalette);
+        }
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, SendStop::ProgramWindowInFront);
+    ExpectRecords(scripted::Records(), {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)});
+    EXPECT_EQ(ShortRunText(0, 1, L"target", result),
+              L"0 of 1 Ctrl+Z reached the window \"target\".\nThe Ctrl+Z after them may have gone, whole or in part, "
+              L"to another window of its program, \"target's palette\".\n\nAnother window of its program, \"target's "
+              L"palette\", is in front.");
+}
+
+// A record goes in only once its thread has read the one before in the target, so that a window
+// of its own that takes the focus meanwhile can get no more than the one record not yet read. Each
+// is read two looks, 2 ms, after it went in; the first goes in at 50 ms, after the settling pause.
+TEST_F(ScriptedSender, EachRecordWaitsUntilTheOneBeforeWasRead) {
+    SurveyTarget();
+    Desk().inputTakenAfter = 2;
+    std::vector<ULONGLONG> at;
+    Desk().afterInput = [&](const INPUT&) { at.push_back(Desk().now); };
+    EXPECT_TRUE(SendCtrlZ().delivered);
+    EXPECT_EQ(at, (std::vector<ULONGLONG>{50, 52, 54, 56}));
+}
+
+struct HolderCase {
+    const char* name;
+    HWND holder;     // the window that holds the front from the moment the target was brought forward
+    SendStop stop;
+    const wchar_t* reason;
+    friend void PrintTo(const HolderCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FrontHeld : public ScriptedSender, public ::testing::WithParamInterface<HolderCase> {};
+
+// A target whose own program keeps another of its windows in front is told apart from one that
+// another program keeps out: the user learns which window of its program is in the way.
+TEST_P(FrontHeld, ByAWindowOfItsOwnProgramNamesThatWindow) {
+    const auto& c = GetParam();
+    Survey({{kTarget, kTargetPid, L"target"}, {kPalette, kTargetPid, L"target's palette"}, {Other(), 77, L"decoy"}},
+           kTarget);
+    Desk().onCall = [&](const std::string& call) {
+        if (call == "SendMessageTimeoutW" && Desk().Count("SetForegroundWindow") == 1) scripted::StealForeground(c.holder);
+    };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_EQ(Desk().Count("SendInput"), 0);
+    EXPECT_EQ(ShortRunText(0, 1, L"target", result), std::wstring(L"0 of 1 Ctrl+Z reached the window \"target\".\n\n") + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, FrontHeld,
+    ::testing::Values(HolderCase{"ItsOwnProgramsPalette", kPalette, SendStop::ProgramWindowInFront,
+                                 L"Another window of its program, \"target's palette\", is in front."},
+                      HolderCase{"AnotherProgramsWindow", reinterpret_cast<HWND>(std::intptr_t(0x30016)),
+                                 SendStop::NotInFront, L"The window did not come to the front."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- a target that goes away during the delivery ----------------------------------------------
 
 struct GoneAwayCase {
     const char* name;
     bool minimizes;  // or hides itself
     bool focusInChild;
+    int afterRecord;  // it goes once this many records went in
+    bool counted;     // its thread had read the Z press before
     friend void PrintTo(const GoneAwayCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TargetGoesAway : public ScriptedSender, public ::testing::WithParamInterface<GoneAwayCase> {};
 
-// Hidden or minimized as the last record goes in, before its thread read the keys: its update
-// region goes with it, and the foreground still names it, as Wine's does.
-TEST_P(TargetGoesAway, OnceTheKeysAreInIsNotCounted) {
+// Hidden or minimized as a record goes in, before its thread read it: its update region goes with
+// it, and the foreground still names it, as Wine's does. The run stops; the delivery counts only
+// when its Z press had been seen read.
+TEST_P(TargetGoesAway, StopsTheRunCountingOnlyAZSeenRead) {
     const auto& c = GetParam();
     const HWND edit = reinterpret_cast<HWND>(std::intptr_t(0x2A01D0));
     SurveyTarget();
     if (c.focusInChild) Target().focus = edit;
     Desk().inputTakenAfter = 3;  // the keys are not read at once
-    Desk().afterInput = [this, c](const INPUT& in) {
-        if (in.ki.wVk != VK_LCONTROL || !(in.ki.dwFlags & KEYEVENTF_KEYUP)) return;
+    int in = 0;
+    Desk().afterInput = [&](const INPUT&) {
+        if (++in != c.afterRecord) return;
         if (c.minimizes) Target().minimized = true;
         else Target().visible = false;
     };
     const SendResult result = SendCtrlZ();
-    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.delivered, c.counted);
     EXPECT_EQ(result.stop, SendStop::ForegroundLost);
-    EXPECT_TRUE(result.uncertain);
+    EXPECT_EQ(result.uncertain, !c.counted);
     EXPECT_EQ(Desk().inserted.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TargetGoesAway,
-                         ::testing::Values(GoneAwayCase{"Hides", false, false},
-                                           GoneAwayCase{"Minimizes", true, false},
-                                           GoneAwayCase{"MinimizesWithTheFocusInAChild", true, true}),
+                         ::testing::Values(GoneAwayCase{"HidesAsZGoesDown", false, false, 2, false},
+                                           GoneAwayCase{"MinimizesAsZGoesDown", true, false, 2, false},
+                                           GoneAwayCase{"Hides", false, false, 4, true},
+                                           GoneAwayCase{"Minimizes", true, false, 4, true},
+                                           GoneAwayCase{"MinimizesWithTheFocusInAChild", true, true, 4, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Minimized once it is in front, before the keys: it keeps the focus and loses its update
@@ -683,19 +812,20 @@ TEST_F(ScriptedSender, FocusInAChildOfTheTargetCounts) {
     const HWND edit = reinterpret_cast<HWND>(std::intptr_t(0x2A01C8));
     Target().focus = edit;
     EXPECT_TRUE(SendCtrlZ().delivered);
-    // Before and after the thread has emptied its queue, before each record, and once it has read them.
-    EXPECT_EQ(Desk().Count("IsChild"), 7);
+    // Before and after the thread has emptied its queue, and before and after each record is read.
+    EXPECT_EQ(Desk().Count("IsChild"), 10);
     EXPECT_EQ(Desk().batches.size(), 4u);
-    // The window whose taking of the keys is awaited is the one that gets them.
-    EXPECT_EQ(CallsTo("InvalidateRect", edit), 2);
-    EXPECT_EQ(CallsTo("GetUpdateRect", edit), 2);
+    // The window whose taking of the keys is awaited is the one that gets them: once before the
+    // keys, then once a record.
+    EXPECT_EQ(CallsTo("InvalidateRect", edit), 5);
+    EXPECT_EQ(CallsTo("GetUpdateRect", edit), 5);
 }
 
 // ---- the keys taken before the foreground goes back ----------------------------------------------
 
 struct TakeCase {
-    int takenAfter;  // polls; -1: never
-    bool delivered;
+    int takenAfter;  // polls before the Ctrl release is read; -1: never
+    bool read;       // within the wait
     long long waitedMs;
     long long pauseLeftMs;  // the pause after the last look, that makes the pause 25 ms; 0: none
     friend void PrintTo(const TakeCase& c, std::ostream* out) { *out << "taken after " << c.takenAfter << " polls"; }
@@ -706,15 +836,19 @@ class KeysTakenFirst : public ScriptedSender, public ::testing::WithParamInterfa
 // The foreground is handed back only once the target's thread has read its keys; one that still
 // answers is waited for 500 ms, and 500 ms more each time it answers, up to 4 s, then the run
 // stops: it did not get to them. Polled every millisecond, and the polls are the first part of
-// the 25 ms pause after the keys (the scripted clock moves only in a pause).
+// the 25 ms pause after the keys (the scripted clock moves only in a pause). The first three
+// records are read at once, so the Ctrl+Z has arrived either way.
 TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     const auto& c = GetParam();
     SurveyTarget();
-    Desk().inputTakenAfter = c.takenAfter;
+    int in = 0;
+    Desk().afterInput = [&](const INPUT&) {
+        if (++in == 4) Desk().inputTakenAfter = c.takenAfter;
+    };
     const SendResult result = SendCtrlZ();
-    EXPECT_EQ(result.delivered, c.delivered);
-    EXPECT_EQ(result.stop, c.delivered ? SendStop::None : SendStop::Unread);
-    EXPECT_EQ(result.uncertain, !c.delivered);
+    EXPECT_TRUE(result.delivered);
+    EXPECT_EQ(result.stop, c.read ? SendStop::None : SendStop::Unread);
+    EXPECT_FALSE(result.uncertain);
     const std::vector<Expected> calls = Calls();
     const auto lastPoll = std::find_if(calls.rbegin(), calls.rend(),
                                        [](const Expected& call) { return call.name == "GetUpdateRect"; }).base();
@@ -725,7 +859,7 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     // Still not read when the wait is over: no poll follows.
     const Steps waitOver = {{"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}};
     const Steps expected =
-        c.delivered ? step::Read() + step::Rest(c.pauseLeftMs) + step::HandBack() : waitOver + step::HandBack();
+        c.read ? step::Read() + step::Rest(c.pauseLeftMs) + step::HandBack() : waitOver + step::HandBack();
     EXPECT_EQ(::testing::PrintToString(tail), ::testing::PrintToString(expected));
 }
 
@@ -745,7 +879,10 @@ TEST_F(ScriptedSender, PauseAfterTheKeysCountsTheTimeTheWaitReallyTook) {
         scripted::Reset();
         SurveyTarget();
         Desk().sleepOverrunMs = 3;
-        Desk().inputTakenAfter = takenAfter;
+        int in = 0;
+        Desk().afterInput = [&, takenAfter = takenAfter](const INPUT&) {
+            if (++in == 4) Desk().inputTakenAfter = takenAfter;
+        };
         ASSERT_TRUE(SendCtrlZ().delivered);
         std::vector<long long> afterKeys;
         bool keysIn = false;
@@ -850,10 +987,15 @@ TEST_P(LastSeen, IsTheReasonAndNothingIsInjected) {
     EXPECT_FALSE(result.uncertain);
     EXPECT_EQ(Desk().Count("SendInput"), 0);
     const auto names = Desk().Names();
-    // After the thread's state: only the look's own question of where the focus or the mouse is.
-    std::vector<std::string> after(std::find(names.rbegin(), names.rend(), "GetGUIThreadInfo").base(), names.end());
+    // After the clock that ended the wait: for a focus not in the target, whether a window of its
+    // program is in front (the foreground, then its thread's active window); then the hand-back.
+    std::vector<std::string> after(std::find(names.rbegin(), names.rend(), "GetTickCount64").base(), names.end());
     after.erase(std::remove(after.begin(), after.end(), "IsChild"), after.end());
-    EXPECT_EQ(after, (std::vector<std::string>{"GetTickCount64", "ShowWindow", "SetForegroundWindow"}));
+    const bool asksFront = c.stop == SendStop::NoFocus || c.stop == SendStop::FocusOutside;
+    const std::vector<std::string> expected =
+        asksFront ? std::vector<std::string>{"GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow", "SetForegroundWindow"}
+                  : std::vector<std::string>{"ShowWindow", "SetForegroundWindow"};
+    EXPECT_EQ(after, expected);
     EXPECT_EQ(Polls(), c.polls);
 }
 
@@ -921,15 +1063,18 @@ struct MidCase {
     int takenAfter;       // polls after the keys before it paints (-1: never)
     std::vector<INPUT> records;  // everything injected
     SendStop stop;
+    bool delivered;  // its thread had read the Z press in the target
     bool uncertain;
+    bool strayed;    // its thread's focus went to another of its windows
     const wchar_t* reason;
     friend void PrintTo(const MidCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LoopOpens : public ScriptedSender, public ::testing::WithParamInterface<MidCase> {};
 
-// Between two records only the releases follow; once all four are in, the loop may be what read
-// them: not counted, and perhaps one more. So for a focus that leaves the target.
+// After the change only the releases follow. A Z press not yet seen read may have been read by the
+// loop: not counted, and perhaps one more. So for a focus that leaves the target; one that goes
+// to another window of its thread may have taken the press there.
 TEST_P(LoopOpens, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -941,9 +1086,10 @@ TEST_P(LoopOpens, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
         if (++taken == c.afterRecord) c.change(Target());
     };
     const SendResult result = SendCtrlZ();
-    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.delivered, c.delivered);
     EXPECT_EQ(result.stop, c.stop);
     EXPECT_EQ(result.uncertain, c.uncertain);
+    EXPECT_EQ(result.strayed, c.strayed);
     const auto records = scripted::Records();
     ExpectRecords(records, c.records);
     for (size_t i = 0; i < records.size(); ++i)
@@ -951,9 +1097,13 @@ TEST_P(LoopOpens, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
             EXPECT_EQ(records[i].ki.dwFlags, DWORD(KEYEVENTF_KEYUP)) << "record " << i + 1;
         }
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");  // the foreground handed back
-    EXPECT_EQ(ShortRunText(0, 1, L"t", result.stop, result.uncertain),
+    EXPECT_EQ(ShortRunText(0, 1, L"t", result),
               std::wstring(L"0 of 1 Ctrl+Z reached the window \"t\"") + (c.uncertain ? L", and perhaps one more" : L"") +
-                  L".\n\n" + c.reason);
+                  L"." +
+                  (c.strayed ? L"\nThe Ctrl+Z after them may have gone, whole or in part, to another window of its "
+                               L"program, \"\"."
+                             : L"") +
+                  L"\n\n" + c.reason);
 }
 
 void OpenMenu(scripted::Window& t) { t.guiFlags = GUI_INMENUMODE; }
@@ -967,21 +1117,26 @@ INSTANTIATE_TEST_SUITE_P(
     Points, LoopOpens,
     ::testing::Values(
         MidCase{"MenuAfterCtrlDown", OpenMenu, 1, 0, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
-                SendStop::MenuOpen, false, kMenuOpen},
-        MidCase{"MenuAfterZDown", OpenMenu, 2, 0, CtrlZ(), SendStop::MenuOpen, true, kMenuOpen},
-        MidCase{"MoveLoopAfterZUp", EnterMoveLoop, 3, 0, CtrlZ(), SendStop::MovingOrSizing, true, kMoving},
-        // All four went in, the thread has not read them, and a menu opens: its loop reads them.
-        MidCase{"MenuBeforeTheKeysWereRead", OpenMenu, 4, 3, CtrlZ(), SendStop::MenuOpen, true, kMenuOpen},
+                SendStop::MenuOpen, false, false, false, kMenuOpen},
+        MidCase{"MenuAfterZDown", OpenMenu, 2, 0, CtrlZ(), SendStop::MenuOpen, false, true, false, kMenuOpen},
+        // The Z press was read in the target before the loop opened.
+        MidCase{"MoveLoopAfterZUp", EnterMoveLoop, 3, 0, CtrlZ(), SendStop::MovingOrSizing, true, false, false, kMoving},
+        MidCase{"MenuAfterCtrlUp", OpenMenu, 4, 0, CtrlZ(), SendStop::MenuOpen, true, false, false, kMenuOpen},
+        // Z went down, the thread has not read it, and a menu opens: its loop reads it.
+        MidCase{"MenuBeforeTheZWasRead", OpenMenu, 2, 3, CtrlZ(), SendStop::MenuOpen, false, true, false, kMenuOpen},
         // A menu loop dispatches paints: the pixel painted says nothing of where the keys went.
-        MidCase{"MenuThatPaints", OpenPopupMenu, 4, 0, CtrlZ(), SendStop::MenuOpen, true, kMenuOpen},
-        MidCase{"MoveLoopBeforeTheKeysWereRead", EnterMoveLoop, 4, -1, CtrlZ(), SendStop::MovingOrSizing, true, kMoving},
+        MidCase{"MenuThatPaints", OpenPopupMenu, 2, 0, CtrlZ(), SendStop::MenuOpen, false, true, false, kMenuOpen},
+        MidCase{"MoveLoopBeforeCtrlWasRead", EnterMoveLoop, 1, -1, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
+                SendStop::MovingOrSizing, false, false, false, kMoving},
         // Keys read with no focus go to the active window as system keys, to no control.
         MidCase{"FocusDroppedAfterCtrlDown", DropFocus, 1, 0, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
-                SendStop::NoFocus, false, L"The window came to the front, but no control in it has the keyboard focus."},
-        MidCase{"FocusDroppedBeforeTheKeysWereRead", DropFocus, 4, 2, CtrlZ(), SendStop::NoFocus, true,
+                SendStop::NoFocus, false, false, false,
+                L"The window came to the front, but no control in it has the keyboard focus."},
+        MidCase{"FocusDroppedBeforeTheZWasRead", DropFocus, 2, 2, CtrlZ(), SendStop::NoFocus, false, true, false,
                 L"The window came to the front, but no control in it has the keyboard focus."},
         MidCase{"FocusGivenAwayAfterZDown", [](scripted::Window& t) { t.focusOutside = kElsewhere; }, 2, 0, CtrlZ(),
-                SendStop::FocusOutside, true, L"The window came to the front, but the keyboard focus is outside it."}),
+                SendStop::FocusOutside, false, false, true,
+                L"The window came to the front, but the keyboard focus is outside it."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A menu that opens between two deliveries stops the run before the next delivery's first key.
@@ -1220,16 +1375,18 @@ INSTANTIATE_TEST_SUITE_P(
                  L"The window was closed, or its handle now names another program's window."},
         StopCase{"NotResponding", [](scripted::Window& t, scripted::Script&) { t.hung = true; },
                  SendStop::NotResponding, 2, {}, L"The window stopped responding."},
-        // The third delivery's keys are never taken from the queue.
+        // The third delivery's Ctrl press is never taken from the queue: no Z follows it.
         StopCase{"KeysNeverTaken", [](scripted::Window&, scripted::Script& d) { d.inputTakenAfter = -1; },
-                 SendStop::Unread, 2, CtrlZ(), L"The window did not get to its messages in time.", true},
-        // The keys went in, and the thread stopped before it read them.
+                 SendStop::Unread, 2, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
+                 L"The window did not get to its messages in time."},
+        // The Ctrl press went in, and the thread stopped before it read it.
         StopCase{"StoppedAnsweringWithTheKeysUnread",
                  [](scripted::Window& t, scripted::Script& d) {
                      d.inputTakenAfter = -1;
                      d.afterInput = [&t](const INPUT&) { t.answers = false; };
                  },
-                 SendStop::NotResponding, 2, CtrlZ(), L"The window stopped responding.", true},
+                 SendStop::NotResponding, 2, {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)},
+                 L"The window stopped responding."},
         StopCase{"ModalDialogOpen",
                  [](scripted::Window& t, scripted::Script& d) {
                      t.enabled = false;
@@ -1287,8 +1444,8 @@ INSTANTIATE_TEST_SUITE_P(
                      };
                  },
                  SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery.", true},
-        // The third delivery went in whole, but another window came to the front before the
-        // target's thread read it.
+        // The third delivery went in whole, and another window came to the front before the
+        // target's thread read its last record: its Z press had been read, so it arrived.
         StopCase{"ForegroundTakenRightAfterTheBatch",
                  [](scripted::Window&, scripted::Script& d) {
                      auto taken = std::make_shared<int>(0);
@@ -1296,7 +1453,7 @@ INSTANTIATE_TEST_SUITE_P(
                          if (++*taken == 4) Steal(d.windows[0], d);
                      };
                  },
-                 SendStop::ForegroundLost, 2, CtrlZ(), L"Another window came to the front during the delivery.", true}),
+                 SendStop::ForegroundLost, 3, {}, L"Another window came to the front during the delivery."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- reasons found before anything is shown ------------------------------------------------------
@@ -1435,10 +1592,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  kAskFailedThenBack},
                       // A thread that answers: the window just did not come to the front. Asked
                       // before, as it comes to the front, and each half second from 0.5 to 3.5 s.
+                      // Not in front: which window is, in case its own program put it there.
                       AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2,
-                                 {"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"}},
+                                 {"GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow", "SetForegroundWindow"}},
                       AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 9,
-                                 {"GetForegroundWindow", "GetGUIThreadInfo", "GetTickCount64", "ShowWindow",
+                                 {"GetTickCount64", "GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow",
                                   "SetForegroundWindow"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -1495,7 +1653,7 @@ struct RefuseCase {
     bool forGood;     // every call from it on inserts nothing
     std::vector<INPUT> asked;     // every record handed to SendInput
     std::vector<INPUT> inserted;  // those that went in
-    bool uncertain;   // Z went down: the target may have taken the delivery
+    bool delivered;   // its thread had read the Z press before the refusal
     int releases;     // the releases handed over after the refused record
     friend void PrintTo(const RefuseCase& c, std::ostream* out) {
         *out << "record " << c.record << (c.forGood ? " on" : " once");
@@ -1504,9 +1662,9 @@ struct RefuseCase {
 
 class RefusedInput : public ScriptedSender, public ::testing::WithParamInterface<RefuseCase> {};
 
-// The run stops and the delivery is not counted; after the refusal only the releases of keys
-// that went in down follow (a refused release is asked again), and nothing waits for the target
-// but a Z that went down, to be read before them.
+// The run stops, and the delivery counts only when its Z press had been read; after the refusal
+// only the releases of keys that went in down follow (a refused release is asked again), and
+// nothing waits for the target but a Z that went down, to be read before them.
 TEST_P(RefusedInput, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -1516,9 +1674,9 @@ TEST_P(RefusedInput, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
         return call == c.record || (c.forGood && call > c.record);
     };
     const SendResult result = SendCtrlZ();
-    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.delivered, c.delivered);
     EXPECT_EQ(result.stop, SendStop::InputRefused);
-    EXPECT_EQ(result.uncertain, c.uncertain);
+    EXPECT_FALSE(result.uncertain);
     ExpectRecords(scripted::Records(), c.asked);
     ExpectRecords(Desk().inserted, c.inserted);
     // After the layout's Z: the records up to the refused one with their checks, the releases, the
@@ -1526,13 +1684,14 @@ TEST_P(RefusedInput, StopsTheRunWithOnlyTheReleasesOfWhatWentIn) {
     const auto calls = Calls();
     const auto layout = std::find_if(calls.begin(), calls.end(), [](const Expected& e) { return e.name == "VkKeyScanW"; });
     ASSERT_NE(layout, calls.end());
-    const Steps expected = Times(c.record, step::Record()) + Times(c.record == 3, step::ZRead()) +
-                           Times(c.releases, step::Release()) + step::HandBack();
+    const Steps expected = Times(c.record - 1, step::Record() + step::Taken(0)) + step::Record() +
+                           Times(c.record == 3, step::ZRead()) + Times(c.releases, step::Release()) + step::HandBack();
     EXPECT_EQ(::testing::PrintToString(Steps(layout + 1, calls.end())), ::testing::PrintToString(expected))
         << "more than the records and the hand-back after the refusal";
-    EXPECT_EQ(Desk().Count("InvalidateRect"), c.record == 3 ? 2 : 1);  // the one before the keys, and the Z's
+    // The one before the keys, one for each record that went in, and the Z's before its release.
+    EXPECT_EQ(Desk().Count("InvalidateRect"), c.record + (c.record == 3 ? 1 : 0));
     EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");
-    EXPECT_EQ(ShortRunText(0, 1, L"t", result.stop), L"0 of 1 Ctrl+Z reached the window \"t\".\n\nWindows refused the keys.");
+    EXPECT_EQ(ShortRunText(0, 1, L"t", result), L"0 of 1 Ctrl+Z reached the window \"t\".\n\nWindows refused the keys.");
 }
 
 const INPUT kCtrlDown = Key(VK_LCONTROL, 0), kZDown = Key(0x5A, 0), kZUp = Key(0x5A, KEYEVENTF_KEYUP),
