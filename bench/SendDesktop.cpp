@@ -65,7 +65,6 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase) { return real_desktop::G
 SHORT VkKeyScanW(WCHAR ch) { return real_desktop::VkKeyScanW(ch); }
 ULONGLONG GetTickCount64() { return real_desktop::GetTickCount64(); }
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) { return real_desktop::QueryPerformanceCounter(count); }
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) { return real_desktop::QueryPerformanceFrequency(frequency); }
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     return real_desktop::MessageBoxW(owner, text, caption, type);
 }
@@ -91,11 +90,11 @@ void TakeSentMessages() {
     }
 }
 
-// The target is looked at for its visibility before it is brought forward (the last of the checks
-// before the foreground call), and again once its thread has painted after the keys.
+// The target is first looked at for its visibility before it is brought forward (the last of the
+// checks before the foreground call); every look at where keys go asks again.
 BOOL IsWindowVisible(HWND window) {
     const BOOL result = real_desktop::IsWindowVisible(window);
-    if (window == g_target && !g_moments.empty()) Mark(g_moments.back().seen[kShown] ? kTaken : kShown, true);
+    if (window == g_target && !g_moments.empty()) Mark(kShown, /*onlyFirst=*/true);
     return result;
 }
 
@@ -149,6 +148,13 @@ BOOL SetForegroundWindow(HWND window) {
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     Mark(kFocused, /*onlyFirst=*/true);
     return real_desktop::InvalidateRect(window, rect, erase);
+}
+
+// The time since the keys is asked for once the last record was seen read: the rest of the pause
+// follows.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    Mark(kTaken, /*onlyFirst=*/true);
+    return real_desktop::QueryPerformanceFrequency(frequency);
 }
 
 UINT SendInput(UINT count, INPUT* inputs, int size) {

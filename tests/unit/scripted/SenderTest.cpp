@@ -1148,7 +1148,15 @@ INSTANTIATE_TEST_SUITE_P(
                 L"The window came to the front, but no control in it has the keyboard focus."},
         MidCase{"FocusGivenAwayAfterZDown", [](scripted::Window& t) { t.focusOutside = kElsewhere; }, 2, 0, CtrlZ(),
                 SendStop::FocusOutside, false, false, true,
-                L"The window came to the front, but the keyboard focus is outside it."}),
+                L"The window came to the front, but the keyboard focus is outside it."},
+        // A loop is the reason wherever the foreground is, after the keys as before them: its
+        // thread's loop reads what is still queued for it.
+        MidCase{"MenuAsAnotherWindowTakesTheFront",
+                [](scripted::Window& t) {
+                    OpenMenu(t);
+                    scripted::StealForeground(kElsewhere);
+                },
+                2, 0, CtrlZ(), SendStop::MenuOpen, false, true, false, kMenuOpen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A menu that opens between two deliveries stops the run before the next delivery's first key.
