@@ -32,7 +32,7 @@ static_assert(buildwidth::kInputSize == (buildwidth::k64 ? 40 : 28), "one INPUT 
 // and an ask with SMTO_ABORTIFHUNG returns at once for such a thread: so a thread that does not
 // answer within this long has stopped responding by the system's own measure, and no load short
 // of that is taken for it.
-constexpr UINT kHungMs = 5000;
+constexpr ULONGLONG kHungMs = 5000;
 constexpr UINT kWakeMs = 150;
 constexpr int kOwnerChainLimit = 16;  // owner links followed up from a window; guards against a loop
 
@@ -48,26 +48,48 @@ HWND TargetOf(const TListItem& row, DWORD& pid, DWORD& thread) {
     return window;
 }
 
-// Why the window's thread did not take WM_NULL, or None when it did. Nothing goes on before it
-// answered. A busy thread is waited for as long as the system would (a thread the system already
-// calls hung is not waited for at all); a window closed in the meantime answers nothing either,
-// and must not be called hung. The ask takes what other threads send us while it waits, as a
+// When this thread last looked at its queue, by the tick count.
+ULONGLONG g_lastLook = 0;
+
+// Wine's server counts only the looks that reach it, not the time spent between two waits; a
+// delivery under load can spend most of its time outside the pauses (the calls to the target and
+// the server), so a look is due once a half second of the clock has turned since the last one,
+// wherever the time went, not only when one turns inside a pause.
+void LookIfDue() {
+    const ULONGLONG now = desktop::GetTickCount64();
+    if (now / kLookEveryMs == g_lastLook / kLookEveryMs) return;
+    desktop::TakeSentMessages();
+    g_lastLook = now;
+}
+
+// Asks the window's thread for an answer to WM_NULL, for up to the system's 5 s, in half-second
+// asks with a look at our own queue after each: we wait as long as the target may, and must not
+// turn hung ourselves meanwhile. A thread answers its WM_NULLs in order, so an answer to any of
+// them says it got to its queue. The asks take what other threads send us while they wait, as a
 // pause does (SMTO_BLOCK would not): a target that sends to our window in turn, as a settings
-// broadcast does, would otherwise hold both threads for the whole limit and be called hung.
-SendStop Unanswered(HWND window) {
-    DWORD_PTR result = 0;
-    SetLastError(ERROR_SUCCESS);
-    if (desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kHungMs, &result))
-        return SendStop::None;
-    if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) return SendStop::WindowGone;
-    // A window destroyed while the message waited in its queue fails the same way as a hung one.
-    return desktop::IsWindow(window) ? SendStop::NotResponding : SendStop::WindowGone;
+// broadcast does, would otherwise hold both threads and be called hung. None when it answered; a
+// window closed meanwhile answers nothing either, and is not called hung.
+SendStop AskUpTo5s(HWND window) {
+    const ULONGLONG start = desktop::GetTickCount64();
+    for (ULONGLONG passed = 0;;) {
+        DWORD_PTR result = 0;
+        SetLastError(ERROR_SUCCESS);
+        const UINT ask = UINT(std::min(kLookEveryMs, kHungMs - passed));
+        if (desktop::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ask, &result)) return SendStop::None;
+        if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) return SendStop::WindowGone;
+        // A window destroyed while the message waited in its queue fails the same way as a hung one.
+        if (!desktop::IsWindow(window)) return SendStop::WindowGone;
+        LookIfDue();
+        passed = desktop::GetTickCount64() - start;
+        // One the system calls hung failed the ask at once: it is not asked again.
+        if (passed >= kHungMs || desktop::IsHungAppWindow(window)) return SendStop::NotResponding;
+    }
 }
 
 // A wait for the target failed: a window closed in the meantime, or a thread that no longer
-// answers, is the likelier cause.
-SendStop UnlessNotAnswering(HWND target, SendStop otherwise) {
-    const SendStop why = Unanswered(target);
+// answers within 5 s, is the likelier cause.
+SendStop AskUpTo5sElse(HWND target, SendStop otherwise) {
+    const SendStop why = AskUpTo5s(target);
     return why == SendStop::None ? otherwise : why;
 }
 
@@ -107,24 +129,9 @@ SendStop WhyDisabled(HWND target, DWORD pid) {
     return search.found ? SendStop::Blocked : SendStop::Disabled;
 }
 
-// When this thread last looked at its queue, by the tick count.
-ULONGLONG g_lastLook = 0;
-
-// Wine's server counts only the looks that reach it, not the time spent between two waits; a
-// delivery under load can spend most of its time outside the pauses (the calls to the target and
-// the server), so a look is due once a half second of the clock has turned since the last one,
-// wherever the time went, not only when one turns inside a pause.
-void LookIfDue() {
-    const ULONGLONG now = desktop::GetTickCount64();
-    if (now / kLookEveryMs == g_lastLook / kLookEveryMs) return;
-    desktop::TakeSentMessages();
-    g_lastLook = now;
-}
-
 // A pause that keeps the system from calling this thread hung: a run can outlast the 5 s the
 // system allows a thread that does not look at its queue. It waits on the queue, handling only
-// what other threads send to our windows; input and paints wait for the run's end (see
-// TForm1::Button1Click).
+// what other threads send to our windows; input and paints wait for the run's end (SendRun).
 void Pause(DWORD ms) {
     desktop::WaitTakingSentMessages(ms);
     LookIfDue();
@@ -142,157 +149,159 @@ bool WaitUntil(Ready ready, ULONGLONG limit) {
 }
 
 // Shows a hidden or minimized target again. ShowWindow on another thread's window waits for that
-// thread with no limit (under Wine it is a message sent to it), and a thread can stop or stall
-// right after it answered, or in the restore itself: so the show is only asked for
-// (ShowWindowAsync), and done() is waited for as the other waits are, 0.5 s and then an answer
-// within the system's 5 s. The thread carries the show out before a message sent after it, so
-// once it answered the show is done, or was refused. None when done() holds, or when the thread
-// answered (the caller judges a refusal); else why it did not answer.
+// thread with no limit (under Wine it is a message sent to it), so the show is only asked for
+// (ShowWindowAsync), and done() is waited for 0.5 s, then an answer within the system's 5 s: the
+// thread carries the show out before a message sent after it. None when done() holds, or when
+// the thread answered (the caller judges a refusal); else why it did not answer.
 template <class Done>
-SendStop ShowAgain(HWND target, int command, Done done) {
+SendStop ShowAgainAsking5s(HWND target, int command, Done done) {
     desktop::ShowWindowAsync(target, command);
     if (WaitUntil(done, kReadyWaitMs)) return SendStop::None;
-    const SendStop why = Unanswered(target);
-    LookIfDue();  // the ask waits on the queue for up to 5 s without a look
-    if (why != SendStop::None) return why;
+    if (const SendStop why = AskUpTo5s(target); why != SendStop::None) return why;
     WaitUntil(done, kReadyWaitMs);  // Windows posts the show: it may come after the answer
     return SendStop::None;
 }
 
-GUITHREADINFO ThreadState(DWORD thread, bool& known) {
-    GUITHREADINFO gui;
+// How far a target on its way to taking keys has come, in the order it gets there. Each stage on
+// counts as its thread being on its way; a loop of its thread is the user's doing, not that.
+enum class Stage { InLoop, Behind, Active, Routed };
+
+bool ReadThreadState(DWORD thread, GUITHREADINFO& gui) {
     std::memset(&gui, 0, sizeof gui);
     gui.cbSize = sizeof gui;
-    known = desktop::GetGUIThreadInfo(thread, &gui) != FALSE;
-    return gui;
+    return desktop::GetGUIThreadInfo(thread, &gui) != FALSE;
 }
 
-// A loop of the target's thread that reads the keys itself, so that they never reach the focus
-// window: a menu (the menu bar entered from the keyboard, a popup or the system menu), a move or
-// size loop, or a drag loop, whose hidden window outside the target holds the mouse (OLE's
-// DoDragDrop takes every key message and dispatches none of them). None when there is none.
-SendStop LoopOf(const GUITHREADINFO& gui, HWND target) {
-    if (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) return SendStop::MenuOpen;
-    if (gui.flags & GUI_INMOVESIZE) return SendStop::MovingOrSizing;
-    // A button held down by the mouse captures it too, but it lies inside the target and its
-    // keys go on to the focus.
+// Where the keys that the target's thread reads now would go.
+struct Route {
+    SendStop stop;   // None: to a control of the target
+    Stage stage;
+    HWND focus;      // with None, that control
+    HWND elsewhere;  // another window of its thread that is active or has the focus, or null
+};
+
+// The one rule for where keys go: to the target only when it is the foreground window, shown,
+// active in its thread with the focus inside it, and that thread is in no loop that reads keys
+// itself (a menu, a move or size loop, or a drag loop, whose window outside the target holds the
+// mouse). A loop is the reason wherever the foreground is: a target that opened its system menu
+// as it was brought forward stays out of the front because of it. A thread whose state cannot be
+// read is taken as out of the front: no key goes where it cannot be seen to arrive. The
+// foreground is looked at last: Wine lets any program take it at any moment, and a record goes to
+// the window in front as it is sent.
+Route RouteNow(HWND target, DWORD thread) {
+    GUITHREADINFO gui;
+    if (!ReadThreadState(thread, gui)) return {SendStop::NotInFront, Stage::Behind, nullptr, nullptr};
+    const bool focusInside = gui.hwndFocus == target || (gui.hwndFocus && desktop::IsChild(target, gui.hwndFocus));
+    HWND elsewhere = nullptr;
+    if (gui.hwndActive && gui.hwndActive != target) elsewhere = gui.hwndActive;
+    else if (gui.hwndFocus && !focusInside) elsewhere = gui.hwndFocus;
+    const auto stop = [elsewhere](SendStop why, Stage stage) { return Route{why, stage, nullptr, elsewhere}; };
+    if (gui.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE)) return stop(SendStop::MenuOpen, Stage::InLoop);
+    if (gui.flags & GUI_INMOVESIZE) return stop(SendStop::MovingOrSizing, Stage::InLoop);
+    // A button held down by the mouse captures it too, but it lies inside the target and its keys
+    // go on to the focus.
     if (gui.hwndCapture && gui.hwndCapture != target && !desktop::IsChild(target, gui.hwndCapture))
-        return SendStop::MouseDrag;
-    return SendStop::None;
+        return stop(SendStop::MouseDrag, Stage::InLoop);
+    // A hidden or minimized window takes no keys, though under Wine it may keep the focus and
+    // still be named the foreground a moment after a minimize.
+    if (gui.hwndActive != target || !desktop::IsWindowVisible(target) || desktop::IsIconic(target) ||
+        desktop::GetForegroundWindow() != target)
+        return stop(SendStop::NotInFront, Stage::Behind);
+    if (!gui.hwndFocus) return stop(SendStop::NoFocus, Stage::Active);
+    if (!focusInside) return stop(SendStop::FocusOutside, Stage::Active);
+    return {SendStop::None, Stage::Routed, gui.hwndFocus, nullptr};
 }
 
-// Whether keys read by the thread now reach a control of the target, or why not: a loop of the
-// thread reads them itself, or its focus is nowhere or outside the target.
-SendStop RouteOf(const GUITHREADINFO& gui, HWND target) {
-    if (const SendStop loop = LoopOf(gui, target); loop != SendStop::None) return loop;
-    if (!gui.hwndFocus) return SendStop::NoFocus;
-    if (gui.hwndFocus != target && !desktop::IsChild(target, gui.hwndFocus)) return SendStop::FocusOutside;
-    return SendStop::None;
-}
-
-// Where keys sent now would go, or None when to the target: the foreground must be the target,
-// active in its thread, with no loop of that thread reading the keys and the focus inside it.
-// SetForegroundWindow on another process's window may return before the change is done (Wine
-// completes it asynchronously, in the target's own thread); GetForegroundWindow names the target
-// as soon as its thread made it active, and the focus is set a moment later. A loop of its thread
-// is the reason wherever the foreground is: a target that opened its system menu as it was brought
-// forward stayed out of the front for the whole wait, and "did not come to the front" hid the menu.
-SendStop KeysRoute(HWND target, DWORD thread, HWND& focus) {
-    const bool inFront = desktop::GetForegroundWindow() == target;
-    bool known = false;
-    const GUITHREADINFO gui = ThreadState(thread, known);
-    if (!known) return SendStop::NotInFront;
-    if (!inFront || gui.hwndActive != target) {
-        const SendStop loop = LoopOf(gui, target);
-        return loop == SendStop::None ? SendStop::NotInFront : loop;
-    }
-    focus = gui.hwndFocus;
-    return RouteOf(gui, target);
+// Once the target has been in front, a target out of it lost the front.
+Route RouteSinceFront(HWND target, DWORD thread) {
+    Route route = RouteNow(target, thread);
+    if (route.stop == SendStop::NotInFront) route.stop = SendStop::ForegroundLost;
+    return route;
 }
 
 // A window's thread takes a paint request only after everything queued for it before: messages
-// sent and posted to it and the keys in its input queue. So once a one-pixel invalidation of the
-// focus window has been painted, the thread has dealt with all of that.
-void Invalidate(HWND window) {
+// sent and posted to it and the keys in its input queue. So once a one-pixel invalidation has
+// been painted, the thread has dealt with all of that. (A hidden or minimized window keeps no
+// update region: RouteNow rules such a target out before a paint counts.)
+void AskPaint(HWND window) {
     RECT pixel = {0, 0, 1, 1};
     desktop::InvalidateRect(window, &pixel, FALSE);
 }
 bool Painted(HWND window) { return !desktop::GetUpdateRect(window, nullptr, FALSE); }
 
-// How far a target not yet ready has come: each step on counts as its thread being on its way.
-int Progress(SendStop seen) {
-    switch (seen) {
-    case SendStop::NotInFront: return 1;
-    case SendStop::NoFocus:
-    case SendStop::FocusOutside: return 2;
-    case SendStop::Unread: return 3;
-    default: return 0;  // a loop of its thread: that is the user's doing, not the thread's way
-    }
-}
-
-// The wait for the target's thread to make the change and get to its queue: 0.5 s, and 0.5 s more
-// from each sign that it is on its way (a step on, or, when the time is up, an answer to WM_NULL
-// while it is in no loop of its own), up to kPatienceMs in all. What it last saw is the reason.
+// How long a wait for the target's thread goes on: `limit`, and 0.5 s more from each sign that it
+// is on its way (a stage on, or, when the time is up, an answer to WM_NULL while it is in no loop
+// of its own), up to `patience` in all.
 class TargetWait {
 public:
-    TargetWait(HWND target, ULONGLONG limit) : target_(target), start_(desktop::GetTickCount64()), limit_(limit) {}
+    TargetWait(HWND target, ULONGLONG limit, ULONGLONG patience)
+        : target_(target), start_(desktop::GetTickCount64()), limit_(limit), patience_(patience) {}
 
-    // Whether to look again after seeing `seen`; false once the wait is over, with `why` the
-    // reason (the thread may have stopped answering, or the window closed).
-    bool GoesOn(SendStop seen, SendStop& why) {
+    // Whether to look again after seeing `seen` at `stage`; false once the wait is over, with
+    // `why` the reason. When the time is up, a target on its way is asked, for up to 5 s.
+    bool GoesOnAsking5s(SendStop seen, Stage stage, SendStop& why) {
         const ULONGLONG passed = desktop::GetTickCount64() - start_;
-        if (Progress(seen) > best_) {
-            best_ = Progress(seen);
+        if (stage > best_) {
+            best_ = stage;
             Extend(passed);
         }
         if (passed < limit_) return true;
         why = seen;
-        if (!Progress(seen) || passed >= kPatienceMs) return false;
-        why = Unanswered(target_);
+        if (stage == Stage::InLoop || passed >= patience_) return false;
+        why = AskUpTo5s(target_);
         if (why != SendStop::None) return false;
         Extend(desktop::GetTickCount64() - start_);
         return true;
     }
 
 private:
-    void Extend(ULONGLONG passed) { limit_ = std::min(std::max(limit_, passed + kReadyWaitMs), kPatienceMs); }
+    void Extend(ULONGLONG passed) { limit_ = std::min(std::max(limit_, passed + kReadyWaitMs), patience_); }
     HWND target_;
     ULONGLONG start_;
     ULONGLONG limit_;
-    int best_ = 0;
+    ULONGLONG patience_;
+    Stage best_ = Stage::InLoop;
 };
+
+// Whether a way to the keys' window that is not open ends the paint wait at once (after a record:
+// its key went where the way then led) or is waited for (before the keys).
+enum class Closed { Ends, WaitedFor };
+
+// The one wait for a paint: until the window that route() names has painted a pixel asked of it,
+// with route() still naming that window after the paint. `asked` is the window asked so far
+// (null: none); a focus that moves is asked again. None once so, else why not.
+template <class Look>
+SendStop AwaitPaint(HWND& asked, TargetWait& wait, Closed closed, Look route) {
+    for (SendStop why = SendStop::None;;) {
+        bool painted = asked && Painted(asked);
+        Route now = route();
+        if (now.stop == SendStop::None && now.focus != asked) {
+            AskPaint(asked = now.focus);
+            if ((painted = Painted(asked))) now = route();
+        }
+        if (now.stop == SendStop::None && now.focus == asked && painted) return SendStop::None;
+        if (now.stop != SendStop::None && closed == Closed::Ends) return now.stop;
+        const SendStop seen = now.stop == SendStop::None ? SendStop::Unread : now.stop;
+        if (!wait.GoesOnAsking5s(seen, now.stage, why)) return why;
+        Pause(kPollMs);
+    }
+}
 
 // In front with the focus, and with nothing left in its queue that could move the focus before
 // the keys are read: a program that activates another window of its own when it is activated
-// does so from a message it has queued, and keys read after it go to that window. None when
-// ready, else why not.
+// does so from a message it has queued, and keys read after it go to that window. `focus` is the
+// control the keys will reach; None when ready, else why not. SetForegroundWindow on another
+// process's window may return before the change is done (Wine completes it asynchronously, in
+// the target's own thread), and the focus is set a moment after the activation.
 SendStop WaitReadyForKeys(HWND target, DWORD thread, HWND& focus) {
-    TargetWait wait(target, kReadyWaitMs);
-    // The target's thread makes the change when it comes to what was sent to it, in order, so a
-    // WM_NULL sent now is answered just after: waiting for that answer wakes this thread as soon
-    // as the change is likely done. The answer proves nothing by itself (nor does its absence):
-    // the polls judge.
+    TargetWait wait(target, kReadyWaitMs, kPatienceMs);
+    // The thread makes the change when it comes to what was sent to it, in order, so the answer
+    // to a WM_NULL sent now wakes us as soon as the change is likely done. It proves nothing by
+    // itself (nor does its absence): the looks judge.
     DWORD_PTR answer = 0;
     desktop::SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWakeMs, &answer);
-    HWND invalidated = nullptr;
-    for (SendStop why = SendStop::None;;) {
-        SendStop seen = KeysRoute(target, thread, focus);
-        if (seen == SendStop::None) {
-            if (focus != invalidated) {
-                Invalidate(focus);
-                invalidated = focus;
-            }
-            // A minimized window keeps no update region, and under Wine it keeps the focus too.
-            if (!Painted(focus)) seen = SendStop::Unread;
-            else if (desktop::IsIconic(target)) seen = SendStop::NotInFront;
-            else if ((seen = KeysRoute(target, thread, focus)) == SendStop::None) {
-                if (focus == invalidated) return SendStop::None;
-                seen = SendStop::Unread;  // the focus moved: its new window is asked to paint
-            }
-        }
-        if (!wait.GoesOn(seen, why)) return why;
-        Pause(kPollMs);
-    }
+    focus = nullptr;
+    return AwaitPaint(focus, wait, Closed::WaitedFor, [&] { return RouteNow(target, thread); });
 }
 
 // Under Wine a window shown again is mapped by the X window manager a moment later: the map
@@ -301,8 +310,8 @@ SendStop WaitReadyForKeys(HWND target, DWORD thread, HWND& focus) {
 // keys SendInput pressed: it releases them, and keys still queued are read without them (a Z
 // with Ctrl up). So the keys wait until the window has been exposed and painted, or 500 ms where
 // no exposure is seen (a look may fall between its coming and its paint; on Windows the window
-// is shown at once), and then until it is ready for them again.
-SendStop WaitExposed(HWND target, DWORD thread, HWND& focus) {
+// is shown at once).
+void WaitExposed(HWND target) {
     bool exposed = false;
     WaitUntil(
         [&] {
@@ -311,43 +320,17 @@ SendStop WaitExposed(HWND target, DWORD thread, HWND& focus) {
             return exposed && painted;
         },
         kExposeWaitMs);
-    return WaitReadyForKeys(target, thread, focus);
-}
-
-// Once in front: whether keys sent now still reach a control of the target, or why not: a loop
-// of its thread opened, or its focus left it (a window that drops its focus, or gives it away).
-SendStop RouteNow(HWND target, DWORD thread) {
-    bool known = false;
-    const GUITHREADINFO gui = ThreadState(thread, known);
-    return known ? RouteOf(gui, target) : SendStop::None;
 }
 
 // Waits until the target's thread has read what went into its queue so far. Whichever window has
 // the focus of that thread when it reads a key gets it, and a thread told that it lost the
 // foreground (by our hand-back or by any other program) before it read its keys drops them: so
-// the next record, and the hand-back, wait for this. None when it read them with the target still
-// in front, its focus inside it and outside any loop of its own, else why not.
+// the next record, and the hand-back, wait for this. None when it read them with the way to the
+// target still open after the paint (a loop open now may be the one that read them), else why not.
 SendStop AwaitTaking(HWND target, DWORD thread, HWND focus) {
-    Invalidate(focus);
-    TargetWait wait(target, kTakeWaitMs);
-    for (SendStop why = SendStop::None;;) {
-        const bool inFront = desktop::GetForegroundWindow() == target;
-        // A hidden or minimized window has no update region at all, so a clean one says nothing of
-        // its keys: a target that hid or minimized itself has left the front whatever the
-        // foreground says (Wine's still names it a moment after a minimize).
-        if (Painted(focus)) {
-            if (!inFront) return SendStop::ForegroundLost;
-            // Painted after the keys were read: a loop open now may have been the one that read them,
-            // and with the focus gone from the target they went to no control of it.
-            if (const SendStop elsewhere = RouteNow(target, thread); elsewhere != SendStop::None) return elsewhere;
-            return desktop::IsWindowVisible(target) && !desktop::IsIconic(target) ? SendStop::None
-                                                                                 : SendStop::ForegroundLost;
-        }
-        if (!inFront) return SendStop::ForegroundLost;
-        if (const SendStop elsewhere = RouteNow(target, thread); elsewhere != SendStop::None) return elsewhere;
-        if (!wait.GoesOn(SendStop::Unread, why)) return why;
-        Pause(kPollMs);  // short too so that a change of foreground is not seen late
-    }
+    AskPaint(focus);
+    TargetWait wait(target, kTakeWaitMs, kPatienceMs);
+    return AwaitPaint(focus, wait, Closed::Ends, [&] { return RouteSinceFront(target, thread); });
 }
 
 // The fine clock's reading; one that cannot be read lies in the future, so that no time counts as
@@ -402,27 +385,28 @@ struct Injected {
 // record 2; Z is up after record 3. Under Wine a thread reading the last key in its queue takes
 // on the desktop's key state as it stands then: a Ctrl release that went in before the target
 // read its Z would make that Z a plain one, which types a "z". So with Z down and perhaps unread,
-// the releases wait until the target's thread has read it, for kTakeWaitMs at most.
-void ReleaseKeys(const INPUT (&batch)[4], int in, HWND focus) {
+// the releases wait until the focus has painted, wherever the front has gone, for kTakeWaitMs at
+// most.
+void ReleaseKeys(HWND target, const INPUT (&batch)[4], int in, HWND focus) {
     INPUT release[2];
     int n = 0;
     if (in == 2) {
         release[n++] = batch[2];
-        Invalidate(focus);
-        WaitUntil([focus] { return Painted(focus); }, kTakeWaitMs);
+        AskPaint(focus);
+        TargetWait wait(target, kTakeWaitMs, kTakeWaitMs);
+        AwaitPaint(focus, wait, Closed::Ends, [focus] { return Route{SendStop::None, Stage::Routed, focus, nullptr}; });
     }
     if (in >= 1 && in <= 3) release[n++] = batch[3];
     // A refused release is asked once more.
     for (int r = 0; r < n; ++r) desktop::SendInput(1, &release[r], buildwidth::kInputSize);
 }
 
-// One record at a time, each only while the target is still in front, its thread in no loop that
-// reads keys itself and its focus inside it, and only once the thread has read the record before
-// it there: keys wait in the thread's queue, and whichever of its windows has the focus when it
-// reads them gets them, so a window of its own program that takes the focus in between gets at
-// most the one record it has not yet read. When a record cannot go in, or the system refuses it
-// (input blocked by another thread, for one), only the releases of the keys already pressed
-// follow: nothing may stay down.
+// One record at a time, each only while the keys' way to the target is open, and only once the
+// thread has read the record before it there: keys wait in the thread's queue, and whichever of
+// its windows has the focus when it reads them gets them, so a window of its own program that
+// takes the focus in between gets at most the one record it has not yet read. When a record
+// cannot go in, or the system refuses it (input blocked by another thread, for one), only the
+// releases of the keys already pressed follow: nothing may stay down.
 Injected SendKeys(HWND target, DWORD thread, HWND focus) {
     const WORD z = ZKey();
     const INPUT batch[4] = {KeyRecord(VK_LCONTROL, 0), KeyRecord(z, 0), KeyRecord(z, KEYEVENTF_KEYUP),
@@ -430,36 +414,19 @@ Injected SendKeys(HWND target, DWORD thread, HWND focus) {
     int in = 0;
     SendStop why = SendStop::None;
     for (; in < 4; ++in) {
-        // The foreground is looked at last, just before the record: Wine lets any program take the
-        // front at any moment, and a record goes to the window in front when it is sent, so the
-        // gap between the look and the record is kept to the one call.
-        const SendStop route = RouteNow(target, thread);
-        why = desktop::GetForegroundWindow() == target ? route : SendStop::ForegroundLost;
-        if (why != SendStop::None) break;
+        if ((why = RouteSinceFront(target, thread).stop) != SendStop::None) break;
         INPUT record = batch[in];
         if (desktop::SendInput(1, &record, buildwidth::kInputSize) != 1) {
             why = SendStop::InputRefused;
             break;
         }
         if ((why = AwaitTaking(target, thread, focus)) != SendStop::None) {
-            ReleaseKeys(batch, in + 1, focus);
+            ReleaseKeys(target, batch, in + 1, focus);
             return {in + 1, in, why};
         }
     }
-    ReleaseKeys(batch, in, focus);
+    ReleaseKeys(target, batch, in, focus);
     return {in, in, why};
-}
-
-// Where keys that the target's thread reads now go, when not to the target: another window of
-// the thread that is active or holds the focus. Null when the target has them, or the thread's
-// state cannot be read.
-HWND ThreadFocusElsewhere(HWND target, DWORD thread) {
-    bool known = false;
-    const GUITHREADINFO gui = ThreadState(thread, known);
-    if (!known) return nullptr;
-    if (gui.hwndActive && gui.hwndActive != target) return gui.hwndActive;
-    if (gui.hwndFocus && gui.hwndFocus != target && !desktop::IsChild(target, gui.hwndFocus)) return gui.hwndFocus;
-    return nullptr;
 }
 
 // Another window of the target's program in front, or null: the foreground when it is one, else
@@ -471,9 +438,8 @@ HWND ProgramWindowInFront(HWND target, DWORD pid, DWORD thread) {
         DWORD frontPid = 0;
         return desktop::GetWindowThreadProcessId(front, &frontPid) && frontPid == pid ? front : nullptr;
     }
-    bool known = false;
-    const GUITHREADINFO gui = ThreadState(thread, known);
-    return known && gui.hwndActive && gui.hwndActive != target ? gui.hwndActive : nullptr;
+    GUITHREADINFO gui;
+    return ReadThreadState(thread, gui) && gui.hwndActive && gui.hwndActive != target ? gui.hwndActive : nullptr;
 }
 
 // Whether a window of its program in front may be why the run stops: the target is not in front,
@@ -489,6 +455,9 @@ std::wstring TitleOf(HWND window) {
     return std::wstring(title, n > 0 ? std::min(n, 255) : 0);
 }
 
+// The front goes back to our window. Once another program has the foreground, ActiveFormHandle is
+// the application window, which TForm1's constructor shows for this: SetForegroundWindow follows
+// only when the window shown was visible, and a hidden one would leave the target in front.
 void HandBack() {
     if (desktop::ShowWindow(Application->ActiveFormHandle(), SW_SHOW))
         desktop::SetForegroundWindow(Application->ActiveFormHandle());
@@ -520,7 +489,7 @@ SendResult StopAfterFront(HWND target, DWORD pid, DWORD thread, SendStop why) {
 SendResult StopAfterKeys(HWND target, DWORD pid, DWORD thread, const Injected& keys) {
     // Ctrl, or Ctrl and Z, went down and were not seen read there.
     const bool pressUnread = keys.read < 2 && keys.records > keys.read;
-    const HWND elsewhere = pressUnread ? ThreadFocusElsewhere(target, thread) : nullptr;
+    const HWND elsewhere = pressUnread ? RouteNow(target, thread).elsewhere : nullptr;
     const std::wstring strayTitle = elsewhere ? TitleOf(elsewhere) : std::wstring();
     SendResult result = StopAfterFront(target, pid, thread, keys.why);
     // Read with Ctrl down while the target was in front with the focus: the Z press undid.
@@ -529,6 +498,22 @@ SendResult StopAfterKeys(HWND target, DWORD pid, DWORD thread, const Injected& k
     result.strayTitle = strayTitle;
     result.uncertain = !result.strayed && keys.read < 2 && keys.records >= 2;
     return result;
+}
+
+// Shows a hidden or minimized target again; None when it is shown, else why not. `reshown` says
+// whether it had to be.
+SendStop ShowTarget(HWND target, bool& reshown) {
+    reshown = true;
+    if (desktop::IsIconic(target)) {
+        // A minimized window is activated without the focus: the keys would reach no control.
+        const SendStop restored = ShowAgainAsking5s(target, SW_RESTORE, [target] { return !desktop::IsIconic(target); });
+        if (restored != SendStop::None) return restored;
+        return desktop::IsIconic(target) ? SendStop::Minimized : SendStop::None;
+    }
+    if (!desktop::IsWindowVisible(target))
+        return ShowAgainAsking5s(target, SW_SHOW, [target] { return desktop::IsWindowVisible(target) != FALSE; });
+    reshown = false;
+    return SendStop::None;
 }
 
 } // namespace
@@ -547,29 +532,21 @@ SendResult SendCtrlZ() {
     Pause(kSettleMs);
     // Nothing is asked of a thread that has stopped answering.
     if (desktop::IsHungAppWindow(target)) return Stopped(SendStop::NotResponding);
-    const SendStop answered = Unanswered(target);
-    // The ask waits on the queue for up to 5 s without a look.
-    LookIfDue();
-    if (answered != SendStop::None) return Stopped(answered);
+    if (const SendStop answered = AskUpTo5s(target); answered != SendStop::None) return Stopped(answered);
     // A disabled window takes no keys.
     if (!desktop::IsWindowEnabled(target)) return Stopped(WhyDisabled(target, pid));
-    bool reshown = true;
-    if (desktop::IsIconic(target)) {
-        // A minimized window is activated without the focus: the keys would reach no control.
-        const SendStop restored = ShowAgain(target, SW_RESTORE, [target] { return !desktop::IsIconic(target); });
-        if (restored != SendStop::None) return Stopped(restored);
-        if (desktop::IsIconic(target)) return Stopped(SendStop::Minimized);
-    } else if (!desktop::IsWindowVisible(target)) {
-        const SendStop shown = ShowAgain(target, SW_SHOW, [target] { return desktop::IsWindowVisible(target) != FALSE; });
-        if (shown != SendStop::None) return Stopped(shown);
-    } else {
-        reshown = false;
-    }
+    bool reshown = false;
+    if (const SendStop shown = ShowTarget(target, reshown); shown != SendStop::None) return Stopped(shown);
     if (!desktop::SetForegroundWindow(target))
-        return StopAfterFront(target, pid, thread, UnlessNotAnswering(target, SendStop::NotInFront));
+        return StopAfterFront(target, pid, thread, AskUpTo5sElse(target, SendStop::NotInFront));
     HWND focus = nullptr;
     SendStop ready = WaitReadyForKeys(target, thread, focus);
-    if (ready == SendStop::None && reshown) ready = WaitExposed(target, thread, focus);
+    if (ready == SendStop::None && reshown) {
+        // The window manager's exposure of a window shown again moves the X focus, and with it
+        // the key state: the target is made ready again once it has been painted.
+        WaitExposed(target);
+        ready = WaitReadyForKeys(target, thread, focus);
+    }
     if (ready != SendStop::None) return StopAfterFront(target, pid, thread, ready);
     if (!WaitUntil([] { return !ModifierDown(); }, kKeyReleaseWaitMs))
         return StopAfterFront(target, pid, thread, SendStop::KeyHeld);
@@ -577,8 +554,7 @@ SendResult SendCtrlZ() {
     const Injected keys = SendKeys(target, thread, focus);
     if (keys.why != SendStop::None) return StopAfterKeys(target, pid, thread, keys);
     // The pause after the keys counts from the first of them: the waits for them to be read are a
-    // part of it.
-    // Whole milliseconds passed, rounded down, so that the pause is never cut short.
+    // part of it. Whole milliseconds passed, rounded down, so that the pause is never cut short.
     const DWORD passed = MsSince(keysIn);
     if (passed < kAfterInputMs) Pause(kAfterInputMs - passed);
     HandBack();

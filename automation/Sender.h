@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 // The Ctrl-Z sender: one delivery of Ctrl+Z to the window of the selected row of Form1->ListView1.
-// The send loop that repeats it lives in TForm1::Button1Click; the report of a run that falls
-// short, in Report.h.
+// A run of them is a SendRun (Run.h), repeated by TForm1::Button1Click; the report of a run that
+// falls short is in Report.h.
 
 // Why a run stopped before it had delivered the asked-for count.
 enum class SendStop {
@@ -42,7 +42,7 @@ struct SendResult {
 };
 
 // This thread has just taken a message from its queue: a run starts from the click handed to
-// TForm1::Button1Click. The deliveries' looks at the queue count from here.
+// TForm1::Button1Click (SendRun). The deliveries' looks at the queue count from here.
 void NoteQueueLook();
 
 // One delivery. A delivery that cannot be made safely injects nothing, or only the releases of

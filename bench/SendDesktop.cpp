@@ -65,7 +65,6 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase) { return real_desktop::G
 SHORT VkKeyScanW(WCHAR ch) { return real_desktop::VkKeyScanW(ch); }
 ULONGLONG GetTickCount64() { return real_desktop::GetTickCount64(); }
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) { return real_desktop::QueryPerformanceCounter(count); }
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) { return real_desktop::QueryPerformanceFrequency(frequency); }
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     return real_desktop::MessageBoxW(owner, text, caption, type);
 }
@@ -91,15 +90,11 @@ void TakeSentMessages() {
     }
 }
 
-// The target is looked at for its visibility before it is brought forward (the last of the checks
-// before the foreground call), and again each time its thread has painted after a record: the
-// last of those is the keys taken.
+// The target is first looked at for its visibility before it is brought forward (the last of the
+// checks before the foreground call); every look at where keys go asks again.
 BOOL IsWindowVisible(HWND window) {
     const BOOL result = real_desktop::IsWindowVisible(window);
-    if (window == g_target && !g_moments.empty()) {
-        if (g_moments.back().seen[kShown]) Mark(kTaken);
-        else Mark(kShown, true);
-    }
+    if (window == g_target && !g_moments.empty()) Mark(kShown, /*onlyFirst=*/true);
     return result;
 }
 
@@ -123,12 +118,7 @@ HWND GetForegroundWindow() {
 
 BOOL ShowWindow(HWND window, int command) {
     // The hand-back starts with our own window: the pause after the keys is over.
-    if (window != g_target && !g_moments.empty() && g_moments.back().seen[kTaken]) {
-        Moments& m = g_moments.back();
-        Mark(kPaused, /*onlyFirst=*/true);
-        if (m.lastWait.start >= m.at[kTaken])
-            m.pauseOver = std::max(0.0, m.lastWait.end - m.lastWait.start - m.lastWait.asked);
-    }
+    if (window != g_target && !g_moments.empty() && g_moments.back().seen[kTaken]) Mark(kPaused, /*onlyFirst=*/true);
     return real_desktop::ShowWindow(window, command);
 }
 
@@ -137,12 +127,13 @@ void WaitTakingSentMessages(DWORD ms) {
         g_moments.emplace_back();
         Mark(kSettle);
     }
-    // The last wait before the hand-back is what remains of the 25 ms after the keys were taken
-    // (none when the waits for them outlasted it): ShowWindow judges.
+    // After the keys were taken, the one pause left is what remains of the 25 ms (none when the
+    // wait outlasted it).
+    const bool pause = !g_moments.empty() && g_moments.back().seen[kTaken];
     const double start = Now();
     real_desktop::WaitTakingSentMessages(ms);
     if (ms == 50) Mark(kSettled);
-    if (!g_moments.empty()) g_moments.back().lastWait = {start, Now(), double(ms)};
+    if (pause) g_moments.back().pauseOver = std::max(0.0, Now() - start - double(ms));
 }
 
 BOOL SetForegroundWindow(HWND window) {
@@ -157,6 +148,13 @@ BOOL SetForegroundWindow(HWND window) {
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     Mark(kFocused, /*onlyFirst=*/true);
     return real_desktop::InvalidateRect(window, rect, erase);
+}
+
+// The time since the keys is asked for once the last record was seen read: the rest of the pause
+// follows.
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    Mark(kTaken, /*onlyFirst=*/true);
+    return real_desktop::QueryPerformanceFrequency(frequency);
 }
 
 UINT SendInput(UINT count, INPUT* inputs, int size) {

@@ -13,9 +13,6 @@ struct Moments {
     double at[kMoments] = {};
     bool seen[kMoments] = {};
     double pauseOver = 0;  // how much longer than asked the wait that ends the pause after the keys took
-    struct Wait {
-        double start, end, asked;
-    } lastWait = {};  // the latest pause, and how long it was asked to last
     // Checks spread over the delivery, inside the parts above: all the time each took, and how often.
     double threadStateMs = 0;  // GetGUIThreadInfo: the focus, and the loops that read keys
     int threadStateCalls = 0;

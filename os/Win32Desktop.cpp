@@ -1,4 +1,5 @@
 #include "Desktop.h"
+#include "Pause.h"
 #include <shellapi.h>
 
 namespace desktop {
@@ -61,16 +62,30 @@ void WaitTakingSentMessages(DWORD milliseconds) {
     // benchmark's 50 ms pause last 58 ms under Wine). It lives as long as the program: the pauses
     // are many, and one thread makes them.
     static const HANDLE timer = ::CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    WaitTakingSentMessagesWith(timer, milliseconds);
+}
+void WaitTakingSentMessagesWith(HANDLE timer, DWORD milliseconds) {
     LARGE_INTEGER due;
     due.QuadPart = -LONGLONG(milliseconds) * 10000;  // relative, in 100 ns
-    if (!timer || !::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-        ::Sleep(milliseconds);
-        TakeSentMessages();
+    if (timer && ::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+        // MWMO_INPUTAVAILABLE: a message sent before the wait began wakes it too.
+        while (::MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) ==
+               WAIT_OBJECT_0 + 1)
+            TakeSentMessages();
         return;
     }
-    // MWMO_INPUTAVAILABLE: a message sent before the wait began wakes it too.
-    while (::MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 + 1)
-        TakeSentMessages();
+    // No timer: the wait's own timeout, counted again on the fine clock after each wake. Longer
+    // by a little when sent messages keep coming, but still a wait on the queue: a plain Sleep
+    // would leave what is sent to us unanswered for the whole pause.
+    LARGE_INTEGER frequency, now;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&now);
+    const LONGLONG end = now.QuadPart + (LONGLONG(milliseconds) * frequency.QuadPart + 999) / 1000;
+    for (; now.QuadPart < end; ::QueryPerformanceCounter(&now)) {
+        const DWORD left = DWORD(((end - now.QuadPart) * 1000 + frequency.QuadPart - 1) / frequency.QuadPart);
+        if (::MsgWaitForMultipleObjectsEx(0, nullptr, left, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0)
+            TakeSentMessages();
+    }
 }
 ULONGLONG GetTickCount64() { return ::GetTickCount64(); }
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) { return ::QueryPerformanceCounter(count); }

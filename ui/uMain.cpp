@@ -1,7 +1,6 @@
 #include "uMain.h"
 #include "ListColumns.h"
-#include "Report.h"
-#include "Sender.h"
+#include "Run.h"
 #include "Survey.h"
 
 using namespace vcl;
@@ -10,9 +9,8 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner, L"TForm1", L"Zedtap v0.0.0.1", 1394, 624) {
     LoadIconFromResource(L"WINDOWICON");
-    // The sender's hand-back shows ActiveFormHandle, which is the application window once another
-    // program has the foreground, and goes on only when that window was visible: hidden, the
-    // first hand-back of a click would stop there and leave the target in front.
+    // Shown for the sender's hand-back (HandBack in automation/Sender.cpp), which brings forward
+    // the application window once another program has the foreground, and only a visible one.
     Application->ShowHandle();
 
     Panel1 = new TPanel(this, this);
@@ -95,32 +93,11 @@ void TForm1::FormCreate(TObject*) { RefreshWindowList(); }
 void TForm1::ListView1SelectItem(TObject*, TListItem*, bool Selected) { Button1->SetEnabled(Selected); }
 
 void TForm1::Button1Click(TObject*) {
-    // The run lets messages sent to our windows through (the system would call the program hung
-    // otherwise): a click sent by another program then starts no second run, and a close waits
-    // for the run's end, as they did when the run took nothing from the queue.
-    static bool running = false;
-    if (running) return;
-    struct Run {
-        TForm1& form;
-        explicit Run(TForm1& f) : form(f) {
-            running = true;
-            form.HoldClose(true);
-        }
-        ~Run() {
-            running = false;
-            form.HoldClose(false);
-        }
-    } run(*this);
-    NoteQueueLook();
+    SendRun run(*this);
+    if (!run.Started()) return;
     // Read once; exactly `count` deliveries, none for zero or less, unless one cannot be made.
     const int count = SpinEdit1->Value();
-    int delivered = 0;
-    SendResult result;
-    for (int i = 0; i < count && result.stop == SendStop::None; ++i) {
-        result = SendCtrlZ();
-        delivered += result.delivered ? 1 : 0;
-    }
-    // Clicks made while the loop ran would each start another run, or close the report.
-    Application->DiscardInput();
-    if (delivered < count) ReportShortRun(delivered, count, result);
+    for (int i = 0; i < count; ++i)
+        if (!run.Deliver()) break;
+    run.Report(count);
 }

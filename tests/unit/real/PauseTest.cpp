@@ -1,6 +1,8 @@
 // The sender's pause on the real desktop: a wait on the queue that answers what other threads send
-// to our windows while it lasts, and leaves input, paints and posted messages for later.
+// to our windows while it lasts, and leaves input, paints and posted messages for later; with its
+// timer, and with none, as when the system refuses one.
 #include "Desktop.h"
+#include "Pause.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
@@ -34,7 +36,19 @@ HWND MakeWindow() {
                            wc.hInstance, nullptr);
 }
 
-TEST(RealPause, AnswersSentMessagesWhileItLastsAndLeavesPostedOnesQueued) {
+struct PauseWay {
+    const char* name;
+    void (*pause)(DWORD milliseconds);
+};
+
+void TimerRefused(DWORD milliseconds) { desktop::WaitTakingSentMessagesWith(nullptr, milliseconds); }
+
+class RealPause : public ::testing::TestWithParam<PauseWay> {
+protected:
+    void Pause(DWORD milliseconds) { GetParam().pause(milliseconds); }
+};
+
+TEST_P(RealPause, AnswersSentMessagesWhileItLastsAndLeavesPostedOnesQueued) {
     g_askedInPause = g_askedOutside = g_postedHandled = 0;
     HWND window = MakeWindow();
     ASSERT_TRUE(window);
@@ -51,7 +65,7 @@ TEST(RealPause, AnswersSentMessagesWhileItLastsAndLeavesPostedOnesQueued) {
     // Pauses of 50 ms, as many as the other thread needs to be scheduled on a busy machine: the
     // message must be answered inside one of them, not by anything after.
     g_inPause = true;
-    for (int i = 0; i < 200 && !returned; ++i) desktop::WaitTakingSentMessages(50);
+    for (int i = 0; i < 200 && !returned; ++i) Pause(50);
     g_inPause = false;
     asker.join();
     EXPECT_EQ(answer.load(), 7);
@@ -64,8 +78,9 @@ TEST(RealPause, AnswersSentMessagesWhileItLastsAndLeavesPostedOnesQueued) {
 }
 
 // A pause lasts as long as asked, however often it is woken: here by a message sent every
-// millisecond or so from another thread for the whole of a 200 ms pause.
-TEST(RealPause, EndsAtItsTimeWhileSentMessagesKeepComing) {
+// millisecond or so from another thread for the whole of a 200 ms pause. They are answered as they
+// come, not once at its end: the other thread gets more than one answer inside it.
+TEST_P(RealPause, EndsAtItsTimeWhileSentMessagesKeepComing) {
     HWND window = MakeWindow();
     ASSERT_TRUE(window);
     std::atomic<bool> stop{false};
@@ -79,34 +94,39 @@ TEST(RealPause, EndsAtItsTimeWhileSentMessagesKeepComing) {
     g_inPause = true;
     const int before = g_askedInPause;
     const ULONGLONG start = GetTickCount64();
-    desktop::WaitTakingSentMessages(200);
+    Pause(200);
     const ULONGLONG took = GetTickCount64() - start;
     g_inPause = false;
     stop = true;
     // Answer what is still on its way, so that the other thread's last ask returns.
-    for (int i = 0; i < 20; ++i) desktop::WaitTakingSentMessages(10);
+    for (int i = 0; i < 20; ++i) Pause(10);
     asker.join();
     // The tick count moves in steps of up to 15.6 ms.
     EXPECT_GE(took, 184u) << "woken, the pause ended early";
     // Not an upper bound on time: a loaded machine may hold the thread; only that it did end.
-    EXPECT_GT(g_askedInPause - before, 0) << "nothing was answered during the pause";
+    EXPECT_GE(g_askedInPause - before, 2) << "what was sent waited for the pause's end";
     DestroyWindow(window);
 }
 
 // The pause after the keys takes off what passed on the fine clock, so a pause must not end early
 // by that clock either, the shortest ones included.
-TEST(RealPause, IsNeverShorterThanAskedOnTheFineClock) {
+TEST_P(RealPause, IsNeverShorterThanAskedOnTheFineClock) {
     LARGE_INTEGER frequency;
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
     for (DWORD ms : {1u, 2u, 3u, 25u, 50u}) {
         for (int i = 0; i < 5; ++i) {
             LARGE_INTEGER start, end;
             QueryPerformanceCounter(&start);
-            desktop::WaitTakingSentMessages(ms);
+            Pause(ms);
             QueryPerformanceCounter(&end);
             EXPECT_GE((end.QuadPart - start.QuadPart) * 1000, LONGLONG(ms) * frequency.QuadPart) << ms << " ms";
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, RealPause,
+                         ::testing::Values(PauseWay{"WithItsTimer", desktop::WaitTakingSentMessages},
+                                           PauseWay{"TimerRefused", TimerRefused}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

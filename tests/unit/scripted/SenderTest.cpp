@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -142,34 +143,32 @@ Steps Pause(long long ms) { return {{"WaitTakingSentMessages", {ms}}, {"GetTickC
 // The row still names a window of its process, and that process is not our own.
 Steps Row() { return {{"IsWindow", {t}}, {"GetWindowThreadProcessId", {t}}, {"GetCurrentProcessId", {}}}; }
 
-// The row, the 50 ms pause, then before anything that could block on T: its thread answers
-// within the system's 5 s, T is enabled, and whether it is minimized.
+// The row, the 50 ms pause, then before anything that could block on T: its thread answers the
+// first half-second ask of the system's 5 s, T is enabled, and whether it is minimized.
 Steps Checks() {
     return Row() + Pause(50) +
            Steps{{"IsHungAppWindow", {t}},
-                 {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000}},
                  {"GetTickCount64", {}},
+                 {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500}},
                  {"IsWindowEnabled", {t}},
                  {"IsIconic", {t}}};
 }
 
+// Where keys would go: T's thread (active window, focus, loops), T shown, and T in front, last.
+Steps Route() {
+    return {{"GetGUIThreadInfo", {kThread}}, {"IsWindowVisible", {t}}, {"IsIconic", {t}}, {"GetForegroundWindow", {}}};
+}
+
 // Visible, brought to the front and woken by the answer to a 150 ms WM_NULL; then `notInFront`
 // polls that find another window in front, `noFocus` that find T in front with no focus, and
-// the look that finds it in front with the focus, the pixel painted and T still so.
+// the look that finds the way to T open, the pixel painted and the way still open.
 Steps Front(int notInFront, int noFocus) {
     return Steps{{"IsWindowVisible", {t}},
                  {"SetForegroundWindow", {t}},
                  {"GetTickCount64", {}},
                  {"SendMessageTimeoutW", {t, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 150}}} +
-           Times(notInFront + noFocus,
-                 Steps{{"GetForegroundWindow", {}}, {"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}} + Pause(1)) +
-           Steps{{"GetForegroundWindow", {}},
-                 {"GetGUIThreadInfo", {kThread}},
-                 {"InvalidateRect", {t, 0, 0, 1, 1, FALSE}},
-                 {"GetUpdateRect", {t, FALSE}},
-                 {"IsIconic", {t}},
-                 {"GetForegroundWindow", {}},
-                 {"GetGUIThreadInfo", {kThread}}};
+           Times(notInFront + noFocus, Route() + Steps{{"GetTickCount64", {}}} + Pause(1)) + Route() +
+           Steps{{"InvalidateRect", {t, 0, 0, 1, 1, FALSE}}, {"GetUpdateRect", {t, FALSE}}} + Route();
 }
 
 // No modifier down at the first look; the fine clock read, as the keys begin; the layout's Z.
@@ -180,10 +179,8 @@ Steps Modifiers() {
     return calls + Steps{{"QueryPerformanceCounter", {}}, {"VkKeyScanW", {90}}};
 }
 
-// One record: T's thread in no loop and T still in front, looked at last, then the record alone.
-Steps Record() {
-    return {{"GetGUIThreadInfo", {kThread}}, {"GetForegroundWindow", {}}, {"SendInput", {1, kRecordSize}}};
-}
+// One record: the way to T still open, then the record alone.
+Steps Record() { return Route() + Steps{{"SendInput", {1, kRecordSize}}}; }
 
 // A release after the batch stopped: no look first.
 Steps Release() { return {{"SendInput", {1, kRecordSize}}}; }
@@ -192,20 +189,17 @@ Steps Release() { return {{"SendInput", {1, kRecordSize}}}; }
 // so its thread has read the Z.
 Steps ZRead() { return {{"InvalidateRect", {t, 0, 0, 1, 1, FALSE}}, {"GetTickCount64", {}}, {"GetUpdateRect", {t, FALSE}}}; }
 
-// One look after the keys: T in front, and whether the pixel is painted.
-Steps Look() { return {{"GetForegroundWindow", {}}, {"GetUpdateRect", {t, FALSE}}}; }
+// One look after the keys: whether the pixel is painted, and the way to T still open.
+Steps Look() { return Steps{{"GetUpdateRect", {t, FALSE}}} + Route(); }
 
-// Not painted yet: its thread still in no loop, and a poll.
-Steps Unread() { return Steps{{"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}} + Pause(1); }
-
-// Painted: its thread still in no loop, T visible and not minimized, so the keys were read.
-Steps Read() { return {{"GetGUIThreadInfo", {kThread}}, {"IsWindowVisible", {t}}, {"IsIconic", {t}}}; }
+// Not painted yet: a poll.
+Steps Unread() { return Steps{{"GetTickCount64", {}}} + Pause(1); }
 
 // A record is in: the pixel asked for, and looked at until painted, after `polls` looks that find
 // it not.
 Steps Taken(int polls) {
     return Steps{{"InvalidateRect", {t, 0, 0, 1, 1, FALSE}}, {"GetTickCount64", {}}} + Times(polls, Look() + Unread()) +
-           Look() + Read();
+           Look();
 }
 
 // The modifiers, then the four records, each with its checks and read before the next goes in.
@@ -806,20 +800,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, Exposure,
                                            ExposureCase{"VisibleIsNotWaitedFor", false, false, 0, 5, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The keys go to the focus window of the target's thread, which may be a child of the target.
+// The keys go to the focus window of the target's thread, which may be a child of the target; the
+// window asked to paint is the one that gets them, and its paint is what each record waits for.
 TEST_F(ScriptedSender, FocusInAChildOfTheTargetCounts) {
     SurveyTarget();
     const HWND edit = reinterpret_cast<HWND>(std::intptr_t(0x2A01C8));
     Target().focus = edit;
+    Desk().inputTakenAfter = 2;  // each record is read two looks after it went in
+    std::vector<ULONGLONG> at;
+    Desk().afterInput = [&](const INPUT&) { at.push_back(Desk().now); };
     EXPECT_TRUE(SendCtrlZ().delivered);
-    // Before and after the thread has emptied its queue, and before and after each record is read.
-    EXPECT_EQ(Desk().Count("IsChild"), 10);
-    EXPECT_EQ(Desk().batches.size(), 4u);
-    // The window whose taking of the keys is awaited is the one that gets them: once before the
-    // keys, then once a record.
-    EXPECT_EQ(CallsTo("InvalidateRect", edit), 5);
-    EXPECT_EQ(CallsTo("GetUpdateRect", edit), 5);
+    std::vector<HWND> to;
+    for (const auto& got : Desk().received) to.push_back(got.window);
+    EXPECT_EQ(to, (std::vector<HWND>{edit, edit, edit, edit}));
+    ExpectRecords(Desk().inserted, CtrlZ());
+    std::set<long long> asked;
+    for (const auto& c : Desk().calls)
+        if (c.name == "InvalidateRect" || c.name == "GetUpdateRect") asked.insert(c.args[0]);
+    EXPECT_EQ(asked, std::set<long long>{Num(edit)});
+    EXPECT_EQ(at, (std::vector<ULONGLONG>{50, 52, 54, 56}));
 }
+
+// The keys go to a control of the target only while its thread's state can be read: one that
+// cannot be counts as out of the front, before the keys as after any of them. Before, the wait
+// goes on as for a target on its way (asked each half second up to 4 s); after a record, only the
+// releases follow.
+struct UnreadableCase {
+    const char* name;
+    int readableCalls;  // GetGUIThreadInfo calls that answer before it fails for good
+    SendStop stop;
+    std::vector<INPUT> records;
+    bool uncertain;
+    friend void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnreadableThreadState : public ScriptedSender, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableThreadState, SendsNoKeyPressAfterIt) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    int calls = 0;
+    Desk().threadStateReadable = [&] { return calls++ < c.readableCalls; };
+    const SendResult result = SendCtrlZ();
+    EXPECT_FALSE(result.delivered);
+    EXPECT_EQ(result.stop, c.stop);
+    EXPECT_EQ(result.uncertain, c.uncertain);
+    ExpectRecords(scripted::Records(), c.records);
+    EXPECT_EQ(Desk().calls.back().name, "SetForegroundWindow");  // the foreground handed back
+}
+
+// Ready before the keys takes two looks (before and after the paint); each record one before it
+// and one after it is read.
+INSTANTIATE_TEST_SUITE_P(
+    Points, UnreadableThreadState,
+    ::testing::Values(UnreadableCase{"BeforeTheKeys", 0, SendStop::NotInFront, {}, false},
+                      UnreadableCase{"AfterCtrlDown", 3, SendStop::ForegroundLost,
+                                     {Key(VK_LCONTROL, 0), Key(VK_LCONTROL, KEYEVENTF_KEYUP)}, false},
+                      UnreadableCase{"AfterZDown", 5, SendStop::ForegroundLost, CtrlZ(), true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the keys taken before the foreground goes back ----------------------------------------------
 
@@ -857,9 +895,8 @@ TEST_P(KeysTakenFirst, HandsBackOnlyOnceTheTargetTookTheKeys) {
     // The hand-back follows the last look (and the clock that ended the wait).
     const std::vector<Expected> tail(lastPoll, calls.end());
     // Still not read when the wait is over: no poll follows.
-    const Steps waitOver = {{"GetGUIThreadInfo", {kThread}}, {"GetTickCount64", {}}};
-    const Steps expected =
-        c.read ? step::Read() + step::Rest(c.pauseLeftMs) + step::HandBack() : waitOver + step::HandBack();
+    const Steps expected = c.read ? step::Route() + step::Rest(c.pauseLeftMs) + step::HandBack()
+                                  : step::Route() + Steps{{"GetTickCount64", {}}} + step::HandBack();
     EXPECT_EQ(::testing::PrintToString(tail), ::testing::PrintToString(expected));
 }
 
@@ -987,14 +1024,17 @@ TEST_P(LastSeen, IsTheReasonAndNothingIsInjected) {
     EXPECT_FALSE(result.uncertain);
     EXPECT_EQ(Desk().Count("SendInput"), 0);
     const auto names = Desk().Names();
-    // After the clock that ended the wait: for a focus not in the target, whether a window of its
-    // program is in front (the foreground, then its thread's active window); then the hand-back.
-    std::vector<std::string> after(std::find(names.rbegin(), names.rend(), "GetTickCount64").base(), names.end());
-    after.erase(std::remove(after.begin(), after.end(), "IsChild"), after.end());
+    // After the thread's state: only the look's own questions (where the focus or the mouse is,
+    // whether T is shown and in front), the clock that ended the wait, and the hand-back.
+    std::vector<std::string> after(std::find(names.rbegin(), names.rend(), "GetGUIThreadInfo").base(), names.end());
+    for (const char* own : {"IsChild", "IsWindowVisible", "IsIconic", "GetForegroundWindow"})
+        after.erase(std::remove(after.begin(), after.end(), own), after.end());
+    // For a focus not in the target, the last look at the thread's state asks whether another
+    // window of its program is active; the clock that ended the wait came before it.
     const bool asksFront = c.stop == SendStop::NoFocus || c.stop == SendStop::FocusOutside;
     const std::vector<std::string> expected =
-        asksFront ? std::vector<std::string>{"GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow", "SetForegroundWindow"}
-                  : std::vector<std::string>{"ShowWindow", "SetForegroundWindow"};
+        asksFront ? std::vector<std::string>{"ShowWindow", "SetForegroundWindow"}
+                  : std::vector<std::string>{"GetTickCount64", "ShowWindow", "SetForegroundWindow"};
     EXPECT_EQ(after, expected);
     EXPECT_EQ(Polls(), c.polls);
 }
@@ -1136,7 +1176,15 @@ INSTANTIATE_TEST_SUITE_P(
                 L"The window came to the front, but no control in it has the keyboard focus."},
         MidCase{"FocusGivenAwayAfterZDown", [](scripted::Window& t) { t.focusOutside = kElsewhere; }, 2, 0, CtrlZ(),
                 SendStop::FocusOutside, false, false, true,
-                L"The window came to the front, but the keyboard focus is outside it."}),
+                L"The window came to the front, but the keyboard focus is outside it."},
+        // A loop is the reason wherever the foreground is, after the keys as before them: its
+        // thread's loop reads what is still queued for it.
+        MidCase{"MenuAsAnotherWindowTakesTheFront",
+                [](scripted::Window& t) {
+                    OpenMenu(t);
+                    scripted::StealForeground(kElsewhere);
+                },
+                2, 0, CtrlZ(), SendStop::MenuOpen, false, true, false, kMenuOpen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A menu that opens between two deliveries stops the run before the next delivery's first key.
@@ -1157,19 +1205,21 @@ TEST_F(ScriptedSender, MenuOpenedBetweenTwoDeliveriesStopsTheRunBeforeAnyKeyOfTh
 
 // The system calls a thread hung after 5 s without a look at its queue: a thread that answers
 // within that is waited for, one the system calls hung is not waited for at all.
+// Asked at 50 ms, after the first pause, it is brought forward as soon as it answers.
 TEST_F(ScriptedSender, ThreadAnsweringLateWithinTheSystemsLimitIsNotHung) {
-    for (DWORD late : {1000u, 4999u}) {
+    for (const auto& [late, front] : {std::pair{1000u, 1050ull}, std::pair{4999u, 5049ull}}) {
         SCOPED_TRACE(late);
         scripted::Reset();
         SurveyTarget();
         Target().answerDelayMs = late;
+        ULONGLONG broughtForward = 0;
+        Desk().onCall = [&](const std::string& call) {
+            if (call == "SetForegroundWindow" && !broughtForward) broughtForward = Desk().now;
+        };
         const SendResult result = SendCtrlZ();
         EXPECT_TRUE(result.delivered);
         EXPECT_EQ(result.stop, SendStop::None);
-        const auto names = Desk().Names();
-        const auto& ask = Desk().calls[std::find(names.begin(), names.end(), "IsHungAppWindow") - names.begin() + 1];
-        EXPECT_EQ(ask.name, "SendMessageTimeoutW");
-        EXPECT_EQ(ask.args, (std::vector<long long>{Num(kTarget), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000}));
+        EXPECT_EQ(broughtForward, front);
     }
 }
 
@@ -1546,6 +1596,7 @@ struct AnswerCase {
     BOOL setForegroundResult;
     int foregroundArrivesAfter;
     int settledAfter;
+    bool closesWhileAsked;  // the window is gone by the time the first failed ask ends
     SendStop stop;
     bool shown;  // SetForegroundWindow was called on the target
     int asked;   // WM_NULLs sent to the target
@@ -1557,7 +1608,8 @@ class StopsAnswering : public ScriptedSender, public ::testing::WithParamInterfa
 
 // A wait that fails asks the target's thread before it says what it saw; a thread that does not
 // answer already is left alone before anything could block on it. A failed ask then looks
-// whether the window is still there.
+// whether the window is still there: a window that closes while its thread is asked fails the
+// ask as a hung one does, but with the window gone that is a closed window, wherever the ask stood.
 TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
     const auto& c = GetParam();
     SurveyTarget();
@@ -1565,7 +1617,20 @@ TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
     Desk().setForegroundResult = c.setForegroundResult;
     Desk().foregroundArrivesAfter = c.foregroundArrivesAfter;
     Desk().settledAfter = c.settledAfter;
+    bool failed = false;
+    bool closed = false;
+    Desk().onCall = [&](const std::string& call) {
+        if (!c.closesWhileAsked || closed) return;
+        if (failed) {
+            // The first call after the failed ask sees the window gone.
+            closed = true;
+            CloseTarget();
+        } else if (call == "SendMessageTimeoutW" && Desk().answeredSends == 0) {
+            failed = true;
+        }
+    };
     const SendResult result = SendCtrlZ();
+    EXPECT_EQ(closed, c.closesWhileAsked);
     EXPECT_FALSE(result.delivered);
     EXPECT_EQ(result.stop, c.stop);
     EXPECT_FALSE(result.uncertain);
@@ -1577,73 +1642,39 @@ TEST_P(StopsAnswering, IsReportedAsNotRespondingWhereverTheDeliveryStands) {
     EXPECT_EQ(std::vector<std::string>(names.end() - c.tail.size(), names.end()), c.tail);
 }
 
-// The first ask waited its 5 s: a look at the queue is due after it.
-const std::vector<std::string> kFirstAskFailed = {"SendMessageTimeoutW", "IsWindow", "GetTickCount64",
-                                                  "TakeSentMessages"};
-const std::vector<std::string> kAskFailedThenBack = {"SendMessageTimeoutW", "IsWindow", "ShowWindow",
+// A failed ask is ten half-second asks, each followed by a look at our queue (due each time).
+const std::vector<std::string> kAskFailed = {"SendMessageTimeoutW", "IsWindow", "GetTickCount64", "TakeSentMessages",
+                                             "GetTickCount64"};
+const std::vector<std::string> kAskFailedThenBack = {"SendMessageTimeoutW", "IsWindow",         "GetTickCount64",
+                                                     "TakeSentMessages",    "GetTickCount64",   "ShowWindow",
                                                      "SetForegroundWindow"};
+const std::vector<std::string> kClosedAsked = {"SendMessageTimeoutW", "IsWindow"};
+const std::vector<std::string> kClosedAskedThenBack = {"SendMessageTimeoutW", "IsWindow", "ShowWindow",
+                                                       "SetForegroundWindow"};
 
 INSTANTIATE_TEST_SUITE_P(
     Points, StopsAnswering,
-    ::testing::Values(AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, SendStop::NotResponding, false, 1, kFirstAskFailed},
-                      AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, SendStop::NotResponding, true, 2, kAskFailedThenBack},
-                      AnswerCase{"NeverInFront", 1, TRUE, -1, 0, SendStop::NotResponding, true, 3, kAskFailedThenBack},
-                      AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, SendStop::NotResponding, true, 3,
-                                 kAskFailedThenBack},
-                      // A thread that answers: the window just did not come to the front. Asked
-                      // before, as it comes to the front, and each half second from 0.5 to 3.5 s.
-                      // Not in front: which window is, in case its own program put it there.
-                      AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, SendStop::NotInFront, true, 2,
-                                 {"GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow", "SetForegroundWindow"}},
-                      AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, SendStop::NotInFront, true, 9,
-                                 {"GetTickCount64", "GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow",
-                                  "SetForegroundWindow"}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// A window that closes while its thread is asked fails the ask as a hung one does, but with the
-// window gone by the time the wait ends: that is a closed window, wherever the ask stood.
-struct AskedCase {
-    const char* name;
-    int answeredSends;  // sent messages the target answers before the one that finds it closing
-    BOOL setForegroundResult;
-    int foregroundArrivesAfter;
-    int asked;  // WM_NULLs sent to the target
-    friend void PrintTo(const AskedCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class ClosedWhileAsked : public ScriptedSender, public ::testing::WithParamInterface<AskedCase> {};
-
-TEST_P(ClosedWhileAsked, IsReportedAsClosedNotAsNotResponding) {
-    const auto& c = GetParam();
-    SurveyTarget();
-    Desk().answeredSends = c.answeredSends;
-    Desk().setForegroundResult = c.setForegroundResult;
-    Desk().foregroundArrivesAfter = c.foregroundArrivesAfter;
-    bool asked = false;
-    bool closed = false;
-    Desk().onCall = [this, &asked, &closed](const std::string& call) {
-        if (closed) return;
-        if (asked) {
-            // The first call after the failed ask sees the window gone.
-            closed = true;
-            CloseTarget();
-        } else if (call == "SendMessageTimeoutW" && Desk().answeredSends == 0) {
-            asked = true;
-        }
-    };
-    const SendResult result = SendCtrlZ();
-    EXPECT_TRUE(closed);
-    EXPECT_FALSE(result.delivered);
-    EXPECT_EQ(result.stop, SendStop::WindowGone);
-    EXPECT_FALSE(result.uncertain);
-    EXPECT_EQ(Desk().Count("SendInput"), 0);
-    EXPECT_EQ(CallsTo("SendMessageTimeoutW", kTarget), c.asked);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Points, ClosedWhileAsked,
-    ::testing::Values(AskedCase{"BeforeTheClick", 0, TRUE, 0, 1}, AskedCase{"ForegroundRefused", 1, FALSE, 0, 2},
-                      AskedCase{"NeverInFront", 1, TRUE, -1, 3}),
+    ::testing::Values(
+        AnswerCase{"BeforeTheClick", 0, TRUE, 0, 0, false, SendStop::NotResponding, false, 10, kAskFailed},
+        AnswerCase{"ForegroundRefused", 1, FALSE, 0, 0, false, SendStop::NotResponding, true, 11, kAskFailedThenBack},
+        // The first ask, the wake, then the ask when the ready wait is up.
+        AnswerCase{"NeverInFront", 1, TRUE, -1, 0, false, SendStop::NotResponding, true, 12, kAskFailedThenBack},
+        AnswerCase{"InFrontButNeverPaints", 1, TRUE, 0, -1, false, SendStop::NotResponding, true, 12,
+                   kAskFailedThenBack},
+        // A thread that answers: the window just did not come to the front. Asked before, as it
+        // comes to the front, and each half second from 0.5 to 3.5 s. Not in front: which window
+        // is, and which its thread made active, in case its own program put it there.
+        AnswerCase{"AnsweringRefused", -1, FALSE, 0, 0, false, SendStop::NotInFront, true, 2,
+                   {"GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow", "SetForegroundWindow"}},
+        AnswerCase{"AnsweringNeverInFront", -1, TRUE, -1, 0, false, SendStop::NotInFront, true, 9,
+                   {"GetTickCount64", "GetForegroundWindow", "GetGUIThreadInfo", "ShowWindow", "SetForegroundWindow"}},
+        // Closed while asked: the ask ends with its first half second. In the ready wait the
+        // failed ask is the wake, and the window is gone before the next: that one fails at once.
+        AnswerCase{"ClosedWhileAskedBeforeTheClick", 0, TRUE, 0, 0, true, SendStop::WindowGone, false, 1, kClosedAsked},
+        AnswerCase{"ClosedWhileAskedForegroundRefused", 1, FALSE, 0, 0, true, SendStop::WindowGone, true, 2,
+                   kClosedAskedThenBack},
+        AnswerCase{"ClosedWhileAskedNeverInFront", 1, TRUE, -1, 0, true, SendStop::WindowGone, true, 3,
+                   {"SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the system refusing the keys ----------------------------------------------------------------
@@ -1785,24 +1816,57 @@ TEST_F(ScriptedSender, LooksAtTheQueueOnceEachHalfSecondOfTheRun) {
     EXPECT_EQ(looks, (std::vector<std::pair<int, long long>>{{7, 50}, {14, 50}, {20, 25}}));
 }
 
-// Time spent outside the pauses counts too. A target that takes 300 ms to answer each ask makes a
-// delivery 525 ms long, 75 of them in pauses: 50 ms, the 300 ms ask, the wake's 150 ms ask that it
-// misses, the keys read at once, then 25 ms. No pause then holds a multiple of 500 ms (they run
-// 0-50, 500-525, 525-575, 1025-1050, ...), so a look made only when one falls inside a pause is
-// never made. Counted from the click at 0, a half second has turned by the end of each
-// delivery's last pause: 525, 1050, 1575 and 2100.
+// Time spent outside the pauses counts too. A target that takes 140 ms to answer each ask makes a
+// delivery 355 ms long, 75 of them in pauses: 50 ms, the 140 ms ask, the wake's 140 ms ask, the
+// keys read at once, then 25 ms. No pause then holds a multiple of 500 ms (delivery k has them at
+// 355k to 355k+50 and 355k+330 to 355k+355: ..., 355-405, 685-710, 710-760, 1040-1065, ...), so a
+// look made only when one falls inside a pause is never made. Counted from the click at 0, a half
+// second has turned by the end of the pauses ending at 710, 1065, 1775 and 2130.
 TEST_F(ScriptedSender, LooksAtTheQueueWhenHalfASecondTurnedOutsideThePauses) {
     SurveyTarget();
-    Target().answerDelayMs = 300;
+    Target().answerDelayMs = 140;
     std::vector<ULONGLONG> at;
     Desk().onCall = [&](const std::string& call) {
         if (call == "TakeSentMessages") at.push_back(Desk().now);
     };
-    Form1->SpinEdit1->SetText(L"4");
+    Form1->SpinEdit1->SetText(L"6");
     Form1->Button1Click(nullptr);
-    ASSERT_EQ(Desk().Count("SendInput"), 16);
-    EXPECT_EQ(Desk().now, 2100u);
-    EXPECT_EQ(at, (std::vector<ULONGLONG>{525, 1050, 1575, 2100}));
+    ASSERT_EQ(Desk().Count("SendInput"), 24);
+    EXPECT_EQ(Desk().now, 2130u);
+    EXPECT_EQ(at, (std::vector<ULONGLONG>{710, 1065, 1775, 2130}));
 }
+
+// An ask of the target lasts up to the system's 5 s, as long as we would be hung for: it is made in
+// half-second asks with a look at our queue after each. A target silent from the first ask (at 50
+// ms, after the first pause) is asked to 5050; one silent from the wake at 50 (after the answered
+// first ask), whose 150 ms end at 200, is polled until the ready wait's 650 ms are up at 700, then
+// asked to 5700. The polls look at 500, as their pause crosses it.
+struct AskCase {
+    const char* name;
+    int answeredSends;
+    std::vector<ULONGLONG> looks;
+    friend void PrintTo(const AskCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FiveSecondAsk : public ScriptedSender, public ::testing::WithParamInterface<AskCase> {};
+
+TEST_P(FiveSecondAsk, LooksAtOurQueueEachHalfSecondWhileItLasts) {
+    const auto& c = GetParam();
+    SurveyTarget();
+    Desk().answeredSends = c.answeredSends;
+    Desk().foregroundArrivesAfter = -1;
+    std::vector<ULONGLONG> at;
+    Desk().onCall = [&](const std::string& call) {
+        if (call == "TakeSentMessages") at.push_back(Desk().now);
+    };
+    EXPECT_EQ(SendCtrlZ().stop, SendStop::NotResponding);
+    EXPECT_EQ(at, c.looks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Asks, FiveSecondAsk,
+    ::testing::Values(AskCase{"BeforeTheClick", 0, {550, 1050, 1550, 2050, 2550, 3050, 3550, 4050, 4550, 5050}},
+                      AskCase{"InTheReadyWait", 1, {500, 1200, 1700, 2200, 2700, 3200, 3700, 4200, 4700, 5200, 5700}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
