@@ -2,6 +2,7 @@
 #include "BuildWidth.h"
 #include "Desktop.h"
 #include "Form1.h"
+#include "Survey.h"
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -449,12 +450,6 @@ bool FrontMayBeWhy(SendStop why) {
            why == SendStop::NoFocus;
 }
 
-std::wstring TitleOf(HWND window) {
-    wchar_t title[256];
-    const int n = desktop::GetWindowTextW(window, title, 256);
-    return std::wstring(title, n > 0 ? std::min(n, 255) : 0);
-}
-
 // The front goes back to our window. Once another program has the foreground, ActiveFormHandle is
 // the application window, which TForm1's constructor shows for this: SetForegroundWindow follows
 // only when the window shown was visible, and a hidden one would leave the target in front.
@@ -477,7 +472,7 @@ SendResult StopAfterFront(HWND target, DWORD pid, DWORD thread, SendStop why) {
     if (FrontMayBeWhy(why))
         if (const HWND front = ProgramWindowInFront(target, pid, thread)) {
             result.stop = SendStop::ProgramWindowInFront;
-            result.frontTitle = TitleOf(front);
+            result.frontTitle = WindowTitle(front);
         }
     HandBack();
     return result;
@@ -490,7 +485,7 @@ SendResult StopAfterKeys(HWND target, DWORD pid, DWORD thread, const Injected& k
     // Ctrl, or Ctrl and Z, went down and were not seen read there.
     const bool pressUnread = keys.read < 2 && keys.records > keys.read;
     const HWND elsewhere = pressUnread ? RouteNow(target, thread).elsewhere : nullptr;
-    const std::wstring strayTitle = elsewhere ? TitleOf(elsewhere) : std::wstring();
+    const std::wstring strayTitle = elsewhere ? WindowTitle(elsewhere) : std::wstring();
     SendResult result = StopAfterFront(target, pid, thread, keys.why);
     // Read with Ctrl down while the target was in front with the focus: the Z press undid.
     result.delivered = keys.read >= 2;

@@ -61,17 +61,6 @@ std::wstring GetProcessImagePath(DWORD processId) {
     return result;
 }
 
-// The window's title, cut after 255 units between characters. One unit more is read than is kept,
-// to see whether the cut parts a surrogate pair.
-std::wstring WindowTitle(HWND window) {
-    constexpr int kTitleUnits = 255;
-    wchar_t buffer[kTitleUnits + 2];
-    buffer[0] = L'\0';
-    desktop::GetWindowTextW(window, buffer, kTitleUnits + 2);
-    buffer[kTitleUnits + 1] = L'\0';
-    return CutBetweenCharacters(std::wstring(buffer, wcsnlen(buffer, kTitleUnits + 1)), kTitleUnits);
-}
-
 void AddWindowRow(HWND window, SurveyContext& survey) {
     DWORD processId = 0;
     desktop::GetWindowThreadProcessId(window, &processId);
@@ -113,6 +102,17 @@ BOOL CALLBACK ListWindowProc(HWND window, LPARAM context) {
 }
 
 } // namespace
+
+// The window's title, cut after 255 units between characters. One unit more is read than is kept,
+// to see whether the cut parts a surrogate pair.
+std::wstring WindowTitle(HWND window) {
+    constexpr int kTitleUnits = 255;
+    wchar_t buffer[kTitleUnits + 2];
+    buffer[0] = L'\0';
+    desktop::GetWindowTextW(window, buffer, kTitleUnits + 2);
+    buffer[kTitleUnits + 1] = L'\0';
+    return CutBetweenCharacters(std::wstring(buffer, wcsnlen(buffer, kTitleUnits + 1)), kTitleUnits);
+}
 
 void RefreshWindowList() {
     TListView* list = Form1->ListView1;
